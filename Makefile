@@ -1,0 +1,45 @@
+# The two set-up commands are `make demo` and `make check`; each installs what
+# is missing, configures and builds with CMake into build/, and runs.
+
+BUILD ?= build
+JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build demo check bench fuzz check-asan check-tsan package install clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# make demo [FILE=path]: round trips of a file and a string through both packages.
+demo: build
+	@scripts/demo.sh $(BUILD) $(FILE)
+
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	@bench/run.sh $(BUILD)
+
+fuzz: deps
+	@fuzz/run.sh $(FUZZ_SECONDS)
+
+check-asan: deps
+	@scripts/check-sanitized.sh address
+
+check-tsan: deps
+	@scripts/check-sanitized.sh thread
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

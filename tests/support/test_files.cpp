@@ -1,0 +1,93 @@
+#include "test_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace rexxtest {
+
+namespace {
+struct FileCloser { void operator()(std::FILE* f) const { std::fclose(f); } };
+using File = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace
+
+std::string scratch(const std::string& name)
+{
+    const char* dir = std::getenv("TEST_SCRATCH");
+    return std::string(dir && *dir ? dir : ".") + "/" + name;
+}
+
+bool write_file(const std::string& path, const std::string& bytes)
+{
+    File f(std::fopen(path.c_str(), "wb"));
+    if (!f)
+        return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+        return false;
+    return std::fclose(f.release()) == 0;
+}
+
+std::string read_file(const std::string& path, bool* ok)
+{
+    std::string out;
+    File f(std::fopen(path.c_str(), "rb"));
+    if (ok)
+        *ok = f != nullptr;
+    if (!f)
+        return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
+        out.append(buf, n);
+    if (ok && std::ferror(f.get()))
+        *ok = false;
+    return out;
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int open_fd_count()
+{
+    DIR* d = ::opendir("/proc/self/fd");
+    if (!d)
+        return -1;
+    int n = 0;
+    while (struct dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.')
+            ++n;
+    ::closedir(d);
+    return n - 1;  // the descriptor of the listing itself
+}
+
+std::string random_bytes(size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string out(n, '\0');
+    for (auto& c : out)
+        c = static_cast<char>(gen() & 0xFF);
+    return out;
+}
+
+std::string sample_text(size_t n)
+{
+    static const char words[] =
+        "The quick brown fox jumps over the lazy dog.\r\n"
+        "Pack my box with five dozen liquor jugs.\x1A\n"
+        "How vexingly quick daft zebras jump!\0\n";
+    std::string out;
+    out.reserve(n);
+    while (out.size() < n)
+        out.append(words, sizeof words - 1);
+    out.resize(n);
+    return out;
+}
+
+}  // namespace rexxtest

@@ -1,0 +1,26 @@
+// Small file and process helpers shared by the C++ tests.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace rexxtest {
+
+// The test's own scratch folder ($TEST_SCRATCH, else the current folder),
+// joined with `name`.
+std::string scratch(const std::string& name);
+
+bool write_file(const std::string& path, const std::string& bytes);
+// The whole file; `ok` is false when it cannot be read.
+std::string read_file(const std::string& path, bool* ok = nullptr);
+bool file_exists(const std::string& path);
+
+// Number of open descriptors of this process (entries of /proc/self/fd).
+int open_fd_count();
+
+// Deterministic data: pseudo-random bytes, and text with line ends,
+// 0x0D 0x0A 0x1A and zero bytes inside.
+std::string random_bytes(size_t n, unsigned seed = 1);
+std::string sample_text(size_t n);
+
+}  // namespace rexxtest
