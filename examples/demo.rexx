@@ -1,0 +1,167 @@
+/* demo.rexx: round trips of a file and a string through kovalt and tamwick.
+ *
+ *   regina examples/demo.rexx [FILE]
+ *
+ * Compresses FILE (examples/sample.txt when none is named) with the file
+ * functions of each package and decompresses it again, does the same with
+ * the file's bytes held in a string, hands the gzip data that each package
+ * wrote to the other package's reader, and compares every round trip byte
+ * for byte with the original.  It prints sizes, ratios and statuses.
+ *
+ * FILE is only read.  Everything the demo writes goes into a new temporary
+ * folder, which it removes before it ends.
+ *
+ * Exit code: 0 when every check passed, 1 when a check failed, 2 when the
+ * demo could not start (FILE unreadable, a package that does not load).
+ */
+signal on syntax
+parse arg file
+file = strip(file)
+parse source . . me
+here = left(me, lastpos('/', me))
+if file = '' then file = here'sample.txt'
+
+/* Strings live in memory whole: the string round trips use at most the
+   first stringLimit bytes of the file. */
+stringLimit = 8 * 1024 * 1024
+tmp = ''
+checks = 0
+failed = 0
+
+if stream(file, 'c', 'query exists') = '' then call giveUp 'cannot find the file "'file'"'
+if shell('test -d' quote(file)) = 0 then call giveUp '"'file'" is a folder, not a file'
+if \loadPackage('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') then call giveUp 'cannot load kovalt (libkovalt.so)'
+if \loadPackage('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') then call giveUp 'cannot load tamwick (libtamwick.so)'
+call kvtLoadFuncs
+call TmwkLoadFuncs
+
+address system 'mktemp -d' with output stem made.
+if rc <> 0 | made.0 < 1 then call giveUp 'cannot make a temporary folder'
+tmp = made.1'/'
+
+size = stream(file, 'c', 'query size')
+say 'Input:' file',' size 'bytes'
+say 'Work folder:' made.1 '(removed at the end)'
+say
+say left('step', 44) right('in', 9) right('out', 9) right('ratio', 7) '  status  check'
+
+/* Files, each package on its own, then each reading what the other wrote. */
+st = kvtDeflateFile(file, tmp'kovalt.gz')
+call show 'kvtDeflateFile (level 6)', size, tmp'kovalt.gz', st, st == '0'
+st = kvtInflateFile(tmp'kovalt.gz', tmp'kovalt.out')
+call show 'kvtInflateFile', tmp'kovalt.gz', tmp'kovalt.out', st, st == '0' & sameFile(file, tmp'kovalt.out')
+
+st = TmwkFile(file, tmp'tamwick.gz')
+call show 'TmwkFile', size, tmp'tamwick.gz', st, st == ''
+st = DetmwkFile(tmp'tamwick.gz', tmp'tamwick.out')
+call show 'DetmwkFile', tmp'tamwick.gz', tmp'tamwick.out', st, st == '' & sameFile(file, tmp'tamwick.out')
+
+st = kvtInflateFile(tmp'tamwick.gz', tmp'cross1.out')
+call show 'kvtInflateFile of the TmwkFile output', tmp'tamwick.gz', tmp'cross1.out', st, st == '0' & sameFile(file, tmp'cross1.out')
+st = DetmwkFile(tmp'kovalt.gz', tmp'cross2.out')
+call show 'DetmwkFile of the kvtDeflateFile output', tmp'kovalt.gz', tmp'cross2.out', st, st == '' & sameFile(file, tmp'cross2.out')
+
+/* Strings: the same bytes, held in memory. */
+data = readFile(file, stringLimit)
+say
+if length(data) < size then say 'Strings: the first' length(data) 'bytes of the file'
+else say 'Strings: the whole file,' length(data) 'bytes'
+
+kmember = kvtDeflateString(data)
+/* A failure is the status "2", one character; a member has at least 20. */
+call show 'kvtDeflateString (level 6)', length(data), length(kmember), stringStatus(kmember), length(kmember) >= 20
+back = kvtInflateString(kmember)
+call show 'kvtInflateString', length(kmember), length(back), '-', back == data
+
+tmember = TmwkString(length(data), data)
+call show 'TmwkString', length(data), length(tmember), '-', length(tmember) >= 20
+back = DetmwkString(length(tmember), tmember)
+call show 'DetmwkString', length(tmember), length(back), '-', back == data
+
+back = kvtInflateString(tmember)
+call show 'kvtInflateString of the TmwkString member', length(tmember), length(back), '-', back == data
+back = DetmwkString(length(kmember), kmember)
+call show 'DetmwkString of the kvtDeflateString member', length(kmember), length(back), '-', back == data
+
+say
+if failed = 0 then say 'All' checks 'checks passed: every round trip gave back the same bytes.'
+else say failed 'of' checks 'checks FAILED.'
+call cleanUp
+exit (failed > 0)
+
+/* show label, in, out, status, ok: prints one line of the table and counts
+   the check.  in and out are byte counts or names of files. */
+show: procedure expose checks failed
+  parse arg label, in, out, st, ok
+  if \datatype(in, 'W') then in = stream(in, 'c', 'query size')
+  if \datatype(out, 'W') then out = stream(out, 'c', 'query size')
+  if out = '' then out = '-'
+  ratio = ''
+  if in > out & datatype(out, 'W') & out > 0 then ratio = format(in / out, , 2)
+  checks = checks + 1
+  if ok then verdict = 'ok'
+  else do
+    verdict = 'FAILED'
+    failed = failed + 1
+  end
+  if st == '' then st = '""'
+  say left(label, 44) right(in, 9) right(out, 9) right(ratio, 7) ' ' left(st, 7) verdict
+  return
+
+/* stringStatus(result): the status that kvtDeflateString gave, if any. */
+stringStatus: procedure
+  parse arg result
+  if length(result) = 1 then return result
+  return '-'
+
+loadPackage: procedure
+  parse arg name, module, entry
+  if rxfuncadd(name, module, entry) = 0 then return 1
+  return rxfuncquery(name) = 0
+
+readFile: procedure
+  parse arg name, limit
+  call stream name, 'c', 'open read'
+  data = charin(name, 1, min(chars(name), limit))
+  call stream name, 'c', 'close'
+  return data
+
+/* sameFile(a, b): 1 when the two files hold the same bytes. */
+sameFile: procedure
+  parse arg a, b
+  if stream(a, 'c', 'query size') <> stream(b, 'c', 'query size') then return 0
+  call stream a, 'c', 'open read'
+  call stream b, 'c', 'open read'
+  same = 1
+  do while same & chars(a) > 0
+    same = charin(a, , 65536) == charin(b, , 65536)
+  end
+  call stream a, 'c', 'close'
+  call stream b, 'c', 'close'
+  return same
+
+quote: procedure
+  parse arg text
+  return "'"changestr("'", text, "'\''")"'"
+
+shell: procedure
+  parse arg command
+  trace off
+  address system command
+  return rc
+
+cleanUp:
+  if tmp <> '' then call shell 'rm -rf --' quote(tmp)
+  return
+
+giveUp:
+  parse arg why
+  call lineout 'stderr', 'demo:' why
+  call cleanUp
+  exit 2
+
+syntax:
+  call lineout 'stderr', 'demo: error' rc 'in line' sigl':' errortext(rc)
+  call lineout 'stderr', '  ' strip(sourceline(sigl))
+  call cleanUp
+  exit 1
