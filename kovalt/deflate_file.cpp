@@ -1,0 +1,128 @@
+// kvtDeflateFile(source, target [, level]): compresses a file into a gzip
+// file of one member.  The member is written on raw deflate with a fixed
+// header (so that its bytes do not depend on the level) and the CRC-32 and
+// ISIZE trailer, streaming: memory does not grow with the file.
+
+#include "file_io.h"
+#include "frame.h"
+#include "gzip_format.h"
+#include "holders.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace kovalt {
+
+namespace {
+
+// Compressed bytes are collected in this many bytes before each write(2).
+constexpr size_t kOutSize = 65536;
+
+// The gzip side of one call: the target descriptor, the deflate stream and
+// the output buffer that begins with the header.
+struct Writer {
+    int fd;
+    z_stream* strm;
+    unsigned char* out;
+
+    // Writes what the buffer holds and makes it empty again.
+    bool flush()
+    {
+        size_t used = kOutSize - strm->avail_out;
+        if (!write_all(fd, out, used))
+            return false;
+        strm->next_out = out;
+        strm->avail_out = kOutSize;
+        return true;
+    }
+
+    // Compresses all `size` bytes at `in`; false when a write fails.
+    bool compress(unsigned char* in, size_t size)
+    {
+        strm->next_in = in;
+        strm->avail_in = static_cast<uInt>(size);
+        while (strm->avail_in > 0) {
+            if (strm->avail_out == 0 && !flush())
+                return false;
+            if (deflate(strm, Z_NO_FLUSH) == Z_STREAM_ERROR)
+                return false;
+        }
+        return true;
+    }
+
+    // Ends the deflate stream, appends the trailer and writes it all out.
+    bool finish(unsigned long crc)
+    {
+        for (;;) {
+            if (strm->avail_out == 0 && !flush())
+                return false;
+            int rc = deflate(strm, Z_FINISH);
+            if (rc == Z_STREAM_END)
+                break;
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                return false;
+        }
+        if (strm->avail_out < kTrailerSize && !flush())
+            return false;
+        put_trailer(strm->next_out, crc, strm->total_in);
+        strm->next_out += kTrailerSize;
+        strm->avail_out -= kTrailerSize;
+        return flush();
+    }
+};
+
+}  // namespace
+
+}  // namespace kovalt
+
+using namespace kovalt;
+
+KOVALT_EXPORT ULONG KVTDEFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING retstr)
+{
+    size_t room = begin_call(retstr);
+    if (argc != 2 && argc != 3)
+        return kIncorrectCall;
+    if (!present(argv[0]) || !present(argv[1]))
+        return kIncorrectCall;
+    int level = kDefaultLevel;
+    if (argc == 3 && !file_level(argv[2], &level))
+        return kIncorrectCall;
+
+    Fd source;
+    struct stat source_info;
+    if (!open_source(argv[0], &source, &source_info))
+        return report(retstr, room, kStatusSource);
+    Fd target;
+    if (!open_target(argv[1], source_info, &target))
+        return report(retstr, room, kStatusTarget);
+
+    // One block: the copy buffer, then the output buffer.
+    HeapBlock buffers(static_cast<unsigned char*>(std::malloc(kCopySize + kOutSize)));
+    DeflateStream stream;
+    if (!buffers || stream.init(level, kRawWindowBits, kMemLevel) != Z_OK)
+        return report(retstr, room, kStatusTarget);
+    unsigned char* in = buffers.get();
+    Writer writer{target.get(), stream.get(), in + kCopySize};
+    std::memcpy(writer.out, kHeader, kHeaderSize);
+    writer.strm->next_out = writer.out + kHeaderSize;
+    writer.strm->avail_out = kOutSize - kHeaderSize;
+
+    // On a failure the member is left unfinished, so that no reader takes
+    // what was written so far for the whole file.
+    unsigned long crc = crc32(0L, Z_NULL, 0);
+    for (;;) {
+        ssize_t got = read_some(source.get(), in, kCopySize);
+        if (got < 0)
+            return report(retstr, room, kStatusSource);
+        if (got == 0)
+            break;
+        crc = crc32(crc, in, static_cast<uInt>(got));
+        if (!writer.compress(in, static_cast<size_t>(got)))
+            return report(retstr, room, kStatusTarget);
+    }
+    source.close_now();
+    if (!writer.finish(crc) || !target.close_now())
+        return report(retstr, room, kStatusFinish);
+    return report(retstr, room, kStatusOk);
+}

@@ -1,0 +1,91 @@
+// kvtDeflateString(data [, level]): compresses a string into one gzip member.
+// The member is built in a block sized before compression and that block
+// becomes the result: nothing is copied afterwards.
+
+#include "frame.h"
+#include "gzip_format.h"
+#include "holders.h"
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace kovalt {
+
+namespace {
+
+// zlib counts input and output room in uInt: larger strings are fed in
+// pieces of at most this many bytes.
+constexpr size_t kPiece = UINT_MAX;
+
+// Room given to the compressor for n bytes: n + n/1000 + 15, more than the
+// longest raw deflate stream zlib makes of n bytes at any level.
+constexpr size_t kMaxData = (SIZE_MAX - kHeaderSize - kTrailerSize - 15) / 2;
+size_t deflate_room(size_t n) { return n + n / 1000 + 15; }
+
+// Runs the whole of `strm`'s input through deflate into `room` bytes.  One
+// call does it unless the data or the room exceed a uInt.
+bool deflate_all(z_stream* strm, size_t size, size_t room)
+{
+    for (;;) {
+        uInt in_now = static_cast<uInt>(size < kPiece ? size : kPiece);
+        uInt out_now = static_cast<uInt>(room < kPiece ? room : kPiece);
+        strm->avail_in = in_now;
+        strm->avail_out = out_now;
+        int rc = deflate(strm, in_now == size ? Z_FINISH : Z_NO_FLUSH);
+        size_t took = in_now - strm->avail_in;
+        size_t gave = out_now - strm->avail_out;
+        size -= took;
+        room -= gave;
+        if (rc == Z_STREAM_END)
+            return true;
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || room == 0 || (took == 0 && gave == 0))
+            return false;
+    }
+}
+
+}  // namespace
+
+}  // namespace kovalt
+
+using namespace kovalt;
+
+KOVALT_EXPORT ULONG KVTDEFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING retstr)
+{
+    size_t room = begin_call(retstr);
+    if (argc != 1 && argc != 2)
+        return kIncorrectCall;
+    if (!present(argv[0]))
+        return kIncorrectCall;
+    int level = kDefaultLevel;
+    if (argc == 2 && !string_level(argv[1], &level))
+        return kIncorrectCall;
+
+    const size_t n = argv[0].strlength;
+    if (n > kMaxData)
+        return report(retstr, room, kStatusTarget);
+    const size_t deflate_space = deflate_room(n);
+    // The block is not zero-filled: only the S + 18 bytes written are the result.
+    RexxBlock block = rexx_allocate(kHeaderSize + deflate_space + kTrailerSize);
+    if (!block)
+        return report(retstr, room, kStatusTarget);
+    unsigned char* member = reinterpret_cast<unsigned char*>(block.get());
+
+    DeflateStream stream;
+    if (stream.init(level, kRawWindowBits, kMemLevel) != Z_OK)
+        return report(retstr, room, kStatusTarget);
+    std::memcpy(member, kHeader, kHeaderSize);
+    z_stream* strm = stream.get();
+    strm->next_in = reinterpret_cast<unsigned char*>(argv[0].strptr);
+    strm->next_out = member + kHeaderSize;
+    if (!deflate_all(strm, n, deflate_space))
+        return report(retstr, room, kStatusTarget);
+
+    const size_t produced = strm->total_out;
+    unsigned long crc = crc32_z(crc32(0L, Z_NULL, 0),
+                                reinterpret_cast<unsigned char*>(argv[0].strptr), n);
+    put_trailer(member + kHeaderSize + produced, crc, strm->total_in);
+    return hand_over(retstr, block.release(), kHeaderSize + produced + kTrailerSize);
+}

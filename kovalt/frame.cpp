@@ -1,0 +1,122 @@
+#include "frame.h"
+
+#include <climits>
+#include <cstring>
+
+namespace kovalt {
+
+namespace {
+
+// What kvtLoadFuncs registers and kvtUnloadFuncs drops: REXX name and entry
+// name, the same in every row.  Regina matches the mixed-case entry names
+// against the upper-case exports without regard to case.
+struct Registration {
+    const char* function;
+    const char* entry;
+};
+
+constexpr char kModule[] = "KOVALT";
+
+constexpr Registration kRegistrations[] = {
+    {"kvtUnloadFuncs", "kvtUnloadFuncs"},
+    {"kvtLoadFuncs", "kvtLoadFuncs"},
+    {"kvtDeflateFile", "kvtDeflateFile"},
+    {"kvtInflateFile", "kvtInflateFile"},
+    {"kvtDeflateString", "kvtDeflateString"},
+    {"kvtInflateString", "kvtInflateString"},
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+size_t begin_call(PRXSTRING retstr)
+{
+    size_t room = retstr->strptr ? retstr->strlength : 0;
+    retstr->strlength = 0;
+    return room;
+}
+
+ULONG report(PRXSTRING retstr, size_t room, Status status)
+{
+    char* text = retstr->strptr;
+    if (!text || room < 2) {
+        text = static_cast<char*>(RexxAllocateMemory(2));
+        if (!text)
+            return kAccepted;  // nothing left to say it with: the result stays empty
+        retstr->strptr = text;
+    }
+    text[0] = static_cast<char>('0' + status);
+    text[1] = '\0';
+    retstr->strlength = 1;
+    return kAccepted;
+}
+
+ULONG hand_over(PRXSTRING retstr, char* block, size_t length)
+{
+    retstr->strptr = block;
+    retstr->strlength = length;
+    return kAccepted;
+}
+
+bool file_name(const RXSTRING& arg, std::string* name)
+{
+    name->assign(arg.strptr, arg.strlength);
+    return std::memchr(name->data(), '\0', name->size()) == nullptr;
+}
+
+bool file_level(const RXSTRING& arg, int* level)
+{
+    *level = kDefaultLevel;
+    if (!present(arg))
+        return true;
+    if (arg.strlength == 0 || !is_digit(arg.strptr[0]))
+        return false;
+    *level = arg.strptr[0] - '0';
+    return true;
+}
+
+bool string_level(const RXSTRING& arg, int* level)
+{
+    *level = kDefaultLevel;
+    if (!present(arg))
+        return true;
+    if (arg.strlength == 0 || !is_digit(arg.strptr[0]))
+        return false;
+    long long value = 0;
+    for (size_t i = 0; i < arg.strlength && is_digit(arg.strptr[i]); ++i) {
+        value = value * 10 + (arg.strptr[i] - '0');
+        if (value > INT_MAX) {
+            *level = INT_MAX;  // zlib refuses it like any level above 9
+            return true;
+        }
+    }
+    *level = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace kovalt
+
+using namespace kovalt;
+
+KOVALT_EXPORT ULONG KVTLOADFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ, PRXSTRING retstr)
+{
+    begin_call(retstr);
+    if (argc != 0)
+        return kIncorrectCall;
+    // Refusals (a name already registered, no interpreter running) are not
+    // reported: every row is tried.
+    for (const Registration& row : kRegistrations)
+        RexxRegisterFunctionDll(row.function, kModule, row.entry);
+    return kAccepted;
+}
+
+KOVALT_EXPORT ULONG KVTUNLOADFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ, PRXSTRING retstr)
+{
+    begin_call(retstr);
+    if (argc != 0)
+        return kIncorrectCall;
+    for (const Registration& row : kRegistrations)
+        RexxDeregisterFunction(row.function);
+    return kAccepted;
+}

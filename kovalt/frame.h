@@ -1,0 +1,55 @@
+// The call frame shared by the six exports: result handling, status strings,
+// argument access and the level rules.
+#pragma once
+
+#define INCL_RXFUNC
+#include <rexxsaa.h>
+
+#include <cstddef>
+#include <string>
+
+#define KOVALT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace kovalt {
+
+// Return value of an incorrect call; Regina raises error 40 for it.
+constexpr ULONG kIncorrectCall = 40;
+constexpr ULONG kAccepted = 0;
+
+// Outcome of a worker function, written as one decimal digit.
+enum Status : unsigned {
+    kStatusOk = 0,
+    kStatusSource = 1,  // source failed to open or read, or compressed data bad
+    kStatusTarget = 2,  // target failed, or a string function produced no data
+    kStatusFinish = 4,  // finishing the compressed target failed
+};
+
+// Empties the result before anything else is looked at and gives back the size
+// of the buffer the interpreter supplied (0 when it supplied none).
+size_t begin_call(PRXSTRING retstr);
+
+// Writes `status` as text into the result and accepts the call.  The digit and
+// its terminating zero go into the supplied buffer only when `room` holds both;
+// otherwise the text gets storage of its own from RexxAllocateMemory.
+ULONG report(PRXSTRING retstr, size_t room, Status status);
+
+// Hands `block` (from RexxAllocateMemory) to the interpreter as the result.
+ULONG hand_over(PRXSTRING retstr, char* block, size_t length);
+
+inline bool present(const RXSTRING& arg) { return arg.strptr != nullptr; }
+
+// The file name held by `arg`, read within its length.  False when the bytes
+// hold a zero byte: such a name names no file.
+bool file_name(const RXSTRING& arg, std::string* name);
+
+// Level of the file functions: an omitted argument is level 6, otherwise the
+// first character must be a digit and is the level; false means incorrect call.
+bool file_level(const RXSTRING& arg, int* level);
+
+// Level of kvtDeflateString: the value of the run of leading digits; a value
+// too large for int becomes one that zlib refuses.  False means incorrect call.
+bool string_level(const RXSTRING& arg, int* level);
+
+constexpr int kDefaultLevel = 6;
+
+}  // namespace kovalt

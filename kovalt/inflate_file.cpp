@@ -1,0 +1,66 @@
+// kvtInflateFile(source, target): decompresses a gzip file through zlib's
+// gzip-file reader.  Several members come out one after another; a source
+// that is not gzip data is copied unchanged.
+
+#include "file_io.h"
+#include "frame.h"
+#include "holders.h"
+
+#include <zlib.h>
+
+namespace kovalt {
+
+namespace {
+
+// Input buffer of the gzip reader: large reads, fewer system calls.
+constexpr unsigned kReadBuffer = 131072;
+
+}  // namespace
+
+}  // namespace kovalt
+
+using namespace kovalt;
+
+KOVALT_EXPORT ULONG KVTINFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING retstr)
+{
+    size_t room = begin_call(retstr);
+    if (argc != 2)
+        return kIncorrectCall;
+    if (!present(argv[0]) || !present(argv[1]))
+        return kIncorrectCall;
+
+    // The source is opened here rather than by gzopen, so that its identity
+    // is known before the target is emptied.
+    Fd source;
+    struct stat source_info;
+    if (!open_source(argv[0], &source, &source_info))
+        return report(retstr, room, kStatusSource);
+    GzReader reader(gzdopen(source.get(), "rb"));
+    if (!reader.get())
+        return report(retstr, room, kStatusSource);
+    source.release();  // gzclose closes it now
+    gzbuffer(reader.get(), kReadBuffer);
+
+    Fd target;
+    if (!open_target(argv[1], source_info, &target))
+        return report(retstr, room, kStatusTarget);
+    HeapBlock buffer(static_cast<unsigned char*>(std::malloc(kCopySize)));
+    if (!buffer)
+        return report(retstr, room, kStatusTarget);
+
+    for (;;) {
+        int got = gzread(reader.get(), buffer.get(), kCopySize);
+        if (got < 0)
+            return report(retstr, room, kStatusSource);
+        if (got == 0)
+            break;
+        if (!write_all(target.get(), buffer.get(), static_cast<size_t>(got)))
+            return report(retstr, room, kStatusTarget);
+    }
+    if (!target.close_now())
+        return report(retstr, room, kStatusTarget);
+    // gzclose reports what the reads did not: input cut short inside a member.
+    if (reader.close_now() != Z_OK)
+        return report(retstr, room, kStatusSource);
+    return report(retstr, room, kStatusOk);
+}
