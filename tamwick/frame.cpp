@@ -1,0 +1,69 @@
+// Registration of the four workers, and the result helpers of the frame.
+#include "frame.h"
+
+namespace tamwick {
+namespace {
+
+constexpr const char kModuleName[] = "TAMWICK";
+
+// Each text is both the REXX function name and the entry name.
+constexpr const char* const kWorkers[] = {"TmwkFile", "DetmwkFile", "TmwkString",
+                                          "DetmwkString"};
+
+}  // namespace
+
+ULONG set_status_result(PRXSTRING retstr, FileStatus status)
+{
+    const size_t room = retstr->strptr ? retstr->strlength : 0;
+    if (status == FileStatus::ok) {
+        if (room > 0)
+            retstr->strptr[0] = '\0';
+        retstr->strlength = 0;
+        return kAccepted;
+    }
+    char* out = retstr->strptr;
+    if (room < 2) {
+        out = static_cast<char*>(RexxAllocateMemory(2));
+        if (!out)
+            return kIncorrectCall;
+    }
+    out[0] = static_cast<char>(status);
+    out[1] = '\0';
+    retstr->strptr = out;
+    retstr->strlength = 1;
+    return kAccepted;
+}
+
+void set_block_result(PRXSTRING retstr, char* block, size_t size)
+{
+    retstr->strptr = block;
+    retstr->strlength = size;
+}
+
+}  // namespace tamwick
+
+using tamwick::kAccepted;
+using tamwick::kIncorrectCall;
+using tamwick::kWorkers;
+
+// The loader and unloader leave an empty result whether or not the call is
+// accepted, and ignore what Regina answers for each name.
+TAMWICK_ENTRY(TMWKLOADFUNCS)
+{
+    retstr->strlength = 0;
+    if (argc != 0)
+        return kIncorrectCall;
+    for (const char* name : kWorkers)
+        RexxRegisterFunctionDll(name, tamwick::kModuleName, name);
+    return kAccepted;
+}
+
+TAMWICK_ENTRY(TMWKUNLOADFUNCS)
+{
+    retstr->strlength = 0;
+    if (argc != 0)
+        return kIncorrectCall;
+    for (const char* name : kWorkers)
+        RexxDeregisterFunction(name);
+    return kAccepted;
+}

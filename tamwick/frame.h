@@ -1,0 +1,50 @@
+// The call frame that all six entry points share: the SAA external-function
+// signature, the return values, and how results are handed to Regina.
+#pragma once
+
+#define INCL_RXFUNC
+#include <rexxsaa.h>
+
+#include <cstddef>
+
+#define TAMWICK_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The exports; Regina resolves the mixed-case entry names against these.
+#define TAMWICK_ENTRY(name)                                                    \
+    TAMWICK_EXPORT ULONG APIENTRY name([[maybe_unused]] PCSZ function, ULONG argc, \
+                                       [[maybe_unused]] PRXSTRING argv,          \
+                                       [[maybe_unused]] PCSZ queue, PRXSTRING retstr)
+
+TAMWICK_ENTRY(DETMWKFILE);
+TAMWICK_ENTRY(TMWKSTRING);
+TAMWICK_ENTRY(TMWKLOADFUNCS);
+TAMWICK_ENTRY(TMWKFILE);
+TAMWICK_ENTRY(DETMWKSTRING);
+TAMWICK_ENTRY(TMWKUNLOADFUNCS);
+
+namespace tamwick {
+
+inline constexpr ULONG kAccepted = 0;
+inline constexpr ULONG kIncorrectCall = 40;  // Regina raises error 40
+
+// The workers take two arguments at least; fewer is an incorrect call that
+// leaves retstr exactly as passed.
+inline constexpr ULONG kWorkerMinArgs = 2;
+
+// Outcome of a file function, returned as its result text.
+enum class FileStatus : char {
+    ok = 0,           // "" : the whole file was converted
+    source = '1',     // "1": source cannot be opened or read, or damaged data
+    target = '2',     // "2": target cannot be created, written or finished
+};
+
+// Sets the file function's result: the empty string (a zero byte at the start
+// of the supplied buffer) or the one-character status.  The status goes into
+// the supplied buffer when it holds the character and a zero byte, else into
+// new storage.  Returns kAccepted, or kIncorrectCall when no storage is had.
+ULONG set_status_result(PRXSTRING retstr, FileStatus status);
+
+// Hands `size` bytes of RexxAllocateMemory storage to Regina as the result.
+void set_block_result(PRXSTRING retstr, char* block, size_t size);
+
+}  // namespace tamwick

@@ -1,0 +1,186 @@
+// DetmwkString(length, member): the data of one gzip member.
+//
+// The header's optional fields are skipped as FLG announces them; the rest of
+// the header and the CRC-32 are not examined.  The raw deflate data between
+// the header and the 8-byte trailer are inflated, and the result is exactly
+// the bytes they produce, provided the deflate stream ends properly.  ISIZE
+// sizes the first output block, but only as far as the compressed data could
+// fill it: a short member claiming gigabytes does not get them.
+#include "arguments.h"
+#include "byte_order.h"
+#include "frame.h"
+#include "gzip_format.h"
+#include "holders.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tamwick {
+namespace {
+
+// Finds the start of the deflate data: past the fixed header and the fields
+// that FLG announces, in RFC 1952's order, none reaching past `end`.
+bool skip_header(const unsigned char* member, size_t end, size_t* start)
+{
+    const unsigned flags = member[kFlagOffset];
+    size_t pos = kHeaderSize;
+    if (flags & kFlagExtra) {
+        if (end - pos < kExtraLengthSize)
+            return false;
+        const size_t extra = member[pos] | static_cast<size_t>(member[pos + 1]) << 8;
+        pos += kExtraLengthSize;
+        if (end - pos < extra)
+            return false;
+        pos += extra;
+    }
+    for (unsigned text_flag : {kFlagName, kFlagComment}) {
+        if (!(flags & text_flag))
+            continue;
+        const void* zero = std::memchr(member + pos, '\0', end - pos);
+        if (!zero)
+            return false;
+        pos = static_cast<size_t>(static_cast<const unsigned char*>(zero) - member) + 1;
+    }
+    if (flags & kFlagHeaderCrc) {
+        if (end - pos < kHeaderCrcSize)
+            return false;
+        pos += kHeaderCrcSize;
+    }
+    *start = pos;
+    return true;
+}
+
+// Output that did not fit in the first block: heap chunks in a list, each at
+// least as large as all output before it, joined once at the end.
+struct Chunk {
+    Chunk* next;
+    size_t used;
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+
+class ChunkList {
+public:
+    ChunkList() = default;
+    ~ChunkList()
+    {
+        while (head_) {
+            Chunk* const next = head_->next;
+            std::free(head_);
+            head_ = next;
+        }
+    }
+    ChunkList(const ChunkList&) = delete;
+    ChunkList& operator=(const ChunkList&) = delete;
+
+    Chunk* head() const { return head_; }
+    // A new chunk of `size` bytes at the end; null when no memory is had.
+    Chunk* add(size_t size)
+    {
+        auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + size));
+        if (!chunk)
+            return nullptr;
+        chunk->next = nullptr;
+        chunk->used = 0;
+        (tail_ ? tail_->next : head_) = chunk;
+        tail_ = chunk;
+        return chunk;
+    }
+
+private:
+    Chunk* head_ = nullptr;
+    Chunk* tail_ = nullptr;
+};
+
+constexpr size_t kMinChunk = 64 * 1024;
+// Within inflate()'s 32-bit count of output room.
+constexpr size_t kMaxChunk = size_t{1} << 30;
+
+// After inflate() with Z_FINISH: the stream has not ended only because the
+// output room ran out.  Any other outcome is damaged or cut-short data.
+bool wants_more_room(int ret, const z_stream& z)
+{
+    return (ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0;
+}
+
+// Inflates `size` raw deflate bytes into new storage and hands it to retstr;
+// false when the data do not form a complete deflate stream, or on want of
+// memory.
+bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
+                    PRXSTRING retstr)
+{
+    InflateStream stream;
+    if (!stream.init(kRawDeflateWindowBits))
+        return false;
+    z_stream& z = *stream.get();
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = static_cast<uInt>(size);  // at most 2147483647
+
+    const size_t plausible = size * kMaxDeflateRatio + kMinMemberSize;
+    const size_t first = std::max<size_t>(1, std::min<size_t>(isize, plausible));
+    RexxBlock block(first);
+    if (!block)
+        return false;
+    z.next_out = block.data();
+    z.avail_out = static_cast<uInt>(first);
+    int ret = inflate(&z, Z_FINISH);
+    if (ret == Z_STREAM_END) {
+        set_block_result(retstr, block.release(), z.total_out);
+        return true;
+    }
+    if (!wants_more_room(ret, z))
+        return false;
+
+    ChunkList more;
+    size_t total = first;
+    do {
+        const size_t room = std::clamp(total, kMinChunk, kMaxChunk);
+        Chunk* const chunk = more.add(room);
+        if (!chunk)
+            return false;
+        z.next_out = chunk->bytes();
+        z.avail_out = static_cast<uInt>(room);
+        ret = inflate(&z, Z_FINISH);
+        chunk->used = room - z.avail_out;
+        total += chunk->used;
+        if (ret != Z_STREAM_END && !wants_more_room(ret, z))
+            return false;
+    } while (ret != Z_STREAM_END);
+
+    if (total == first) {  // the first block held it all exactly
+        set_block_result(retstr, block.release(), total);
+        return true;
+    }
+    RexxBlock result(total);
+    if (!result)
+        return false;
+    std::memcpy(result.data(), block.data(), first);
+    unsigned char* out = result.data() + first;
+    for (Chunk* chunk = more.head(); chunk; chunk = chunk->next) {
+        std::memcpy(out, chunk->bytes(), chunk->used);
+        out += chunk->used;
+    }
+    set_block_result(retstr, result.release(), total);
+    return true;
+}
+
+}  // namespace
+}  // namespace tamwick
+
+using namespace tamwick;
+
+TAMWICK_ENTRY(DETMWKSTRING)
+{
+    if (argc < kWorkerMinArgs)
+        return kIncorrectCall;
+    StringInput input;
+    if (!read_string_arguments(argc, argv, &input) || input.size < kMinMemberSize)
+        return kIncorrectCall;
+    const size_t trailer = input.size - kTrailerSize;
+    size_t start;
+    if (!skip_header(input.data, trailer, &start))
+        return kIncorrectCall;
+    const uint32_t isize = get_le32(input.data + trailer + kCrcSize);
+    if (!inflate_member(input.data + start, trailer - start, isize, retstr))
+        return kIncorrectCall;
+    return kAccepted;
+}

@@ -1,0 +1,61 @@
+// TmwkFile(source, target): compresses a plain file into a gzip file, through
+// a zlib stream bound to the target's descriptor, 4096 bytes at a time.
+#include "arguments.h"
+#include "file_io.h"
+#include "frame.h"
+#include "holders.h"
+
+namespace tamwick {
+namespace {
+
+FileStatus gzip_file(const char* source_name, const char* target_name)
+{
+    Descriptor source(open_source(source_name));
+    if (!source.valid())
+        return FileStatus::source;
+    // The first block is read before the target is touched, so that a source
+    // that cannot be read leaves the target as it was.
+    unsigned char block[kCopySize];
+    ssize_t got = read_block(source.get(), block, sizeof block);
+    if (got < 0)
+        return FileStatus::source;
+
+    Descriptor target(open_target(target_name, source.get()));
+    if (!target.valid())
+        return FileStatus::target;
+    GzStream gz(gzdopen(target.get(), "wb"));
+    if (!gz)
+        return FileStatus::target;
+    target.release();  // gzclose() closes it from now on
+
+    FileStatus status = FileStatus::ok;
+    while (got > 0) {
+        if (gzwrite(gz.get(), block, static_cast<unsigned>(got)) != got) {
+            status = FileStatus::target;
+            break;
+        }
+        got = read_block(source.get(), block, sizeof block);
+        if (got < 0)
+            status = FileStatus::source;
+    }
+    // The plain source is closed first, then the gzip data are finished.
+    source.close();
+    if (gz.close() != Z_OK && status == FileStatus::ok)
+        status = FileStatus::target;
+    return status;
+}
+
+}  // namespace
+}  // namespace tamwick
+
+using namespace tamwick;
+
+TAMWICK_ENTRY(TMWKFILE)
+{
+    if (argc < kWorkerMinArgs)
+        return kIncorrectCall;
+    FileName source, target;
+    if (!read_file_name(argv[0], &source) || !read_file_name(argv[1], &target))
+        return kIncorrectCall;
+    return set_status_result(retstr, gzip_file(source.text, target.text));
+}
