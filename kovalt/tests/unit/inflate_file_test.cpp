@@ -1,0 +1,142 @@
+// kvtInflateFile: round trips with kvtDeflateFile, what it accepts through
+// the gzip-file reader, and its failure table.
+
+#include "file_cases.h"
+#include "gz_helpers.h"
+
+#include <sys/stat.h>
+
+using namespace kvttest;
+
+namespace {
+
+std::string deflate_file(const std::string& in, const std::string& out, const char* level)
+{
+    return rexxtest::kovalt()
+        .call("KVTDEFLATEFILE", {Arg(scratch(in)), Arg(scratch(out)), Arg(level)})
+        .value;
+}
+
+std::string inflate_file(const std::string& in, const std::string& out)
+{
+    return rexxtest::kovalt().call("KVTINFLATEFILE", {Arg(scratch(in)), Arg(scratch(out))}).value;
+}
+
+TEST(InflateFileRoundTrip, EveryLevelAndSizesAroundTheCopyBuffer)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769),
+                        size_t(250000)}) {
+        const std::string data =
+            rexxtest::sample_text(size / 2) + rexxtest::random_bytes(size - size / 2, 11);
+        write("rt.in", data);
+        for (char level = '0'; level <= '9'; ++level) {
+            const char text[2] = {level, '\0'};
+            ASSERT_EQ(deflate_file("rt.in", "rt.gz", text), "0");
+            ASSERT_EQ(inflate_file("rt.gz", "rt.out"), "0");
+            EXPECT_TRUE(read("rt.out") == data) << "size " << size << " level " << level;
+        }
+    }
+}
+
+const std::string kData = rexxtest::sample_text(150000);
+const std::string kMember = zlib_gzip(kData);
+
+// kMember with the byte at `at` set to `value`.
+std::string patched(size_t at, char value)
+{
+    std::string m = kMember;
+    m[at] = value;
+    return m;
+}
+
+void target_holds(const std::string& want)
+{
+    EXPECT_TRUE(read("dst") == want) << "target differs";
+}
+
+// The part written before a cut must be a true prefix of the data.
+void target_is_prefix()
+{
+    const std::string got = read("dst");
+    EXPECT_LT(got.size(), kData.size());
+    EXPECT_TRUE(kData.compare(0, got.size(), got) == 0);
+}
+
+void target_exists() { EXPECT_TRUE(rexxtest::file_exists(scratch("dst"))); }
+
+void gz_source(const std::string& bytes) { write("src.gz", bytes); remove("dst"); }
+
+const std::vector<Arg> kArgs{Arg(scratch("src.gz")), Arg(scratch("dst"))};
+
+class InflateFileOutcomes : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(InflateFileOutcomes, Status) { run_file_case("KVTINFLATEFILE", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, InflateFileOutcomes,
+    ::testing::Values(
+        FileCase{"MemberWrittenByZlib", [] { gz_source(kMember); }, kArgs, "0",
+                 [] { target_holds(kData); }},
+        FileCase{"TwoMembersGiveBothContents",
+                 [] { gz_source(zlib_gzip("first\n", 1) + zlib_gzip("second\n", 9)); }, kArgs,
+                 "0", [] { target_holds("first\nsecond\n"); }},
+        FileCase{"NonGzipSourceIsCopied", [] { gz_source(kData); }, kArgs, "0",
+                 [] { target_holds(kData); }},
+        FileCase{"EmptySourceGivesEmptyTarget", [] { gz_source(""); }, kArgs, "0",
+                 [] { target_holds(""); }},
+        FileCase{"ExistingTargetIsReplaced",
+                 [] { gz_source(zlib_gzip("new")); write("dst", kData); }, kArgs, "0",
+                 [] { target_holds("new"); }}),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    Source, InflateFileOutcomes,
+    ::testing::Values(
+        FileCase{"MissingSourceLeavesTargetUntouched",
+                 [] { remove("src.gz"); write("dst", "keep"); }, kArgs, "1",
+                 [] { target_holds("keep"); }},
+        FileCase{"SourceNameWithZeroByte",
+                 [] { gz_source(kMember); },
+                 {Arg(with_zero(scratch("src.gz"))), Arg(scratch("dst"))}, "1",
+                 [] { EXPECT_FALSE(rexxtest::file_exists(scratch("dst"))); }},
+        FileCase{"CutShortInsideTheData",
+                 [] { gz_source(kMember.substr(0, kMember.size() / 2)); }, kArgs, "1",
+                 target_is_prefix},
+        FileCase{"CutShortInsideTheTrailer",
+                 [] { gz_source(kMember.substr(0, kMember.size() - 3)); }, kArgs, "1", nullptr},
+        FileCase{"WrongCrc",
+                 [] { gz_source(patched(kMember.size() - 8, kMember[kMember.size() - 8] ^ 1)); },
+                 kArgs, "1", nullptr},
+        FileCase{"MethodSeven", [] { gz_source(patched(2, 7)); }, kArgs, "1", target_exists},
+        FileCase{"ReservedFlagBit", [] { gz_source(patched(3, 0x20)); }, kArgs, "1",
+                 target_exists},
+        FileCase{"DamagedDeflateData", [] { gz_source(patched(10, '\xFF')); }, kArgs, "1",
+                 nullptr},
+        FileCase{"SourceIsADirectory", [] { ::mkdir(scratch("dir").c_str(), 0777); },
+                 {Arg(scratch("dir")), Arg(scratch("dst"))}, "1", nullptr}),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    Target, InflateFileOutcomes,
+    ::testing::Values(
+        FileCase{"TargetInMissingDirectory", [] { gz_source(kMember); },
+                 {Arg(scratch("src.gz")), Arg(scratch("no/such/dir/dst"))}, "2", nullptr},
+        FileCase{"TargetNameWithZeroByte", [] { gz_source(kMember); },
+                 {Arg(scratch("src.gz")), Arg(with_zero(scratch("dst")))}, "2",
+                 [] { EXPECT_FALSE(rexxtest::file_exists(scratch("dst"))); }},
+        FileCase{"TargetIsTheSourceByName", [] { gz_source(kMember); },
+                 {Arg(scratch("src.gz")), Arg(scratch("src.gz"))}, "2",
+                 [] { EXPECT_TRUE(read("src.gz") == kMember); }},
+        FileCase{"TargetIsTheSourceThroughAnotherPath",
+                 [] { gz_source(kMember); ::mkdir(scratch("dir").c_str(), 0777); },
+                 {Arg(scratch("src.gz")), Arg(scratch("dir/../src.gz"))}, "2",
+                 [] { EXPECT_TRUE(read("src.gz") == kMember); }},
+        FileCase{"TargetIsTheSourceThroughAHardLink",
+                 [] { gz_source(kMember); hard_link("src.gz", "link"); },
+                 {Arg(scratch("src.gz")), Arg(scratch("link"))}, "2",
+                 [] { EXPECT_TRUE(read("src.gz") == kMember); }},
+        FileCase{"WritingFailsOnFullDevice", [] { gz_source(kMember); },
+                 {Arg(scratch("src.gz")), Arg("/dev/full")}, "2", nullptr}),
+    case_name);
+
+}  // namespace
