@@ -1,0 +1,259 @@
+// TmwkFile and DetmwkFile: round trips checked with zlib's own reader, the
+// statuses, the file-name rules, the order in which files are touched, and
+// that every descriptor is closed on every path.
+#include "member_check.h"
+#include "rexx_call.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+using rexxtest::Arg;
+using rexxtest::file_exists;
+using rexxtest::read_file;
+using rexxtest::scratch;
+using rexxtest::tamwick;
+using rexxtest::write_file;
+
+namespace {
+
+class Files : public testing::Test {
+protected:
+    void SetUp() override { fds_ = rexxtest::open_fd_count(); }
+    void TearDown() override { EXPECT_EQ(rexxtest::open_fd_count(), fds_) << "descriptor left open"; }
+
+    // The status text of a call that must be accepted.
+    static std::string status(const char* entry, const std::string& source, const std::string& target)
+    {
+        auto r = tamwick().call(entry, {Arg(source), Arg(target)});
+        EXPECT_EQ(r.rc, 0u) << entry;
+        return r.value;
+    }
+    // Data a file decompresses to through zlib's gzip reader; "!" on errors.
+    static std::string zlib_read(const std::string& path)
+    {
+        gzFile gz = gzopen(path.c_str(), "rb");
+        if (!gz)
+            return "!";
+        std::string out;
+        char buf[65536];
+        int n;
+        while ((n = gzread(gz, buf, sizeof buf)) > 0)
+            out.append(buf, n);
+        const int closed = gzclose(gz);
+        return n < 0 || closed != Z_OK ? "!" : out;
+    }
+    static std::string zlib_gzip(const std::string& data, const char* mode = "wb")
+    {
+        const std::string path = scratch("zlib-written.gz");
+        gzFile gz = gzopen(path.c_str(), mode);
+        EXPECT_NE(gz, nullptr);
+        EXPECT_EQ(gzwrite(gz, data.data(), static_cast<unsigned>(data.size())), int(data.size()));
+        EXPECT_EQ(gzclose(gz), Z_OK);
+        return read_file(path);
+    }
+
+    int fds_ = 0;
+};
+
+TEST_F(Files, RoundTripsEverySize)
+{
+    const std::string plain = scratch("plain"), packed = scratch("plain.gz"), back = scratch("back");
+    for (size_t n : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u, 1u << 20}) {
+        for (const std::string& data : {rexxtest::sample_text(n), rexxtest::random_bytes(n, 11)}) {
+            ASSERT_TRUE(write_file(plain, data));
+            auto r = tamwick().call("TMWKFILE", {Arg(plain), Arg(packed)});
+            EXPECT_EQ(r.rc, 0u);
+            EXPECT_EQ(r.value, "");
+            EXPECT_EQ(r.buffer[0], '\0');  // the empty string, terminated
+            const std::string gz = read_file(packed);
+            ASSERT_GE(gz.size(), 20u);
+            EXPECT_EQ(gz.substr(0, 3), "\x1F\x8B\x08");
+            EXPECT_EQ(zlib_read(packed), data) << n;
+            EXPECT_EQ(status("DETMWKFILE", packed, back), "") << n;
+            EXPECT_EQ(read_file(back), data) << n;
+        }
+    }
+}
+
+TEST_F(Files, FurtherArgumentsAreIgnored)
+{
+    ASSERT_TRUE(write_file(scratch("three"), "three arguments"));
+    auto r = tamwick().call("TMWKFILE", {Arg(scratch("three")), Arg(scratch("three.gz")), Arg("x")});
+    EXPECT_EQ(r.rc, 0u);
+    EXPECT_EQ(r.value, "");
+    r = tamwick().call("DETMWKFILE",
+                       {Arg(scratch("three.gz")), Arg(scratch("three.out")), std::nullopt, Arg("")});
+    EXPECT_EQ(r.rc, 0u);
+    EXPECT_EQ(read_file(scratch("three.out")), "three arguments");
+}
+
+TEST_F(Files, ReadsWhatZlibWrites)
+{
+    const std::string data = rexxtest::sample_text(100000);
+    for (const char* mode : {"wb1", "wb9", "wb"}) {
+        ASSERT_TRUE(write_file(scratch("z.gz"), zlib_gzip(data, mode)));
+        EXPECT_EQ(status("DETMWKFILE", scratch("z.gz"), scratch("z.out")), "") << mode;
+        EXPECT_EQ(read_file(scratch("z.out")), data) << mode;
+    }
+}
+
+// A rejected name opens nothing and creates nothing.
+TEST_F(Files, RejectsUnusableNames)
+{
+    ASSERT_EQ(::mkdir(scratch("d").c_str(), 0777) == 0 || errno == EEXIST, true);
+    ASSERT_TRUE(write_file(scratch("src"), "source"));
+    const std::string ok = scratch("src");
+    // Relative to the working folder, which is the scratch folder.
+    const std::string folder = "d/" + std::string(100, 'm');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST, true);
+    const std::string longest = folder + "/" + std::string(156, 'n');
+    const std::vector<Arg> bad = {std::nullopt, Arg(""), Arg(longest + "n"),
+                                  Arg(std::string("cut\0x", 5)), Arg(std::string("\0", 1))};
+    for (const char* entry : {"TMWKFILE", "DETMWKFILE"}) {
+        for (const Arg& name : bad) {
+            for (const auto& args : {std::vector<Arg>{name, Arg(scratch("t1"))},
+                                     std::vector<Arg>{Arg(ok), name}}) {
+                auto r = tamwick().call(entry, args);
+                EXPECT_EQ(r.rc, 40u) << entry;
+                EXPECT_TRUE(r.untouched) << entry;
+            }
+        }
+        EXPECT_FALSE(file_exists(scratch("t1")));
+        EXPECT_FALSE(file_exists(scratch("cut")));  // not the name cut at the zero byte
+    }
+    // 259 characters are a usable name.
+    ASSERT_EQ(longest.size(), 259u);
+    EXPECT_EQ(status("TMWKFILE", ok, longest), "");
+    EXPECT_EQ(zlib_read(longest), "source");
+}
+
+TEST_F(Files, MissingOrUnreadableSourceLeavesTheTargetAlone)
+{
+    ASSERT_EQ(::mkdir(scratch("a-folder").c_str(), 0777) == 0 || errno == EEXIST, true);
+    for (const char* entry : {"TMWKFILE", "DETMWKFILE"}) {
+        for (const std::string& source : {scratch("missing"), scratch("a-folder")}) {
+            ASSERT_TRUE(write_file(scratch("precious"), "keep me"));
+            EXPECT_EQ(status(entry, source, scratch("precious")), "1") << entry << " " << source;
+            EXPECT_EQ(read_file(scratch("precious")), "keep me") << entry;
+            EXPECT_EQ(status(entry, source, scratch("never-made")), "1");
+            EXPECT_FALSE(file_exists(scratch("never-made"))) << entry;
+        }
+    }
+}
+
+TEST_F(Files, TargetThatCannotBeCreatedIsStatusTwo)
+{
+    ASSERT_TRUE(write_file(scratch("s"), "data"));
+    ASSERT_TRUE(write_file(scratch("s.gz"), zlib_gzip("data")));
+    EXPECT_EQ(status("TMWKFILE", scratch("s"), scratch("no/such/dir/t.gz")), "2");
+    EXPECT_EQ(status("DETMWKFILE", scratch("s.gz"), scratch("no/such/dir/t")), "2");
+    EXPECT_FALSE(file_exists(scratch("no")));
+}
+
+TEST_F(Files, FullDiskIsStatusTwo)
+{
+    const std::string data = rexxtest::random_bytes(100000, 4);
+    ASSERT_TRUE(write_file(scratch("big"), data));
+    ASSERT_TRUE(write_file(scratch("big.gz"), zlib_gzip(data)));
+    ASSERT_TRUE(write_file(scratch("small"), "x"));
+    ASSERT_TRUE(write_file(scratch("small.gz"), zlib_gzip("x")));
+    EXPECT_EQ(status("TMWKFILE", scratch("big"), "/dev/full"), "2");
+    EXPECT_EQ(status("TMWKFILE", scratch("small"), "/dev/full"), "2");  // fails when finishing
+    EXPECT_EQ(status("DETMWKFILE", scratch("big.gz"), "/dev/full"), "2");
+    EXPECT_EQ(status("DETMWKFILE", scratch("small.gz"), "/dev/full"), "2");
+    // A device target is written as it is, not emptied.
+    EXPECT_EQ(status("DETMWKFILE", scratch("big.gz"), "/dev/null"), "");
+}
+
+TEST_F(Files, SameFileAsTargetIsRefusedUntouched)
+{
+    const std::string data = rexxtest::sample_text(50000);
+    ASSERT_EQ(::mkdir(scratch("sub").c_str(), 0777) == 0 || errno == EEXIST, true);
+    const std::string plain = scratch("self"), packed = scratch("self.gz");
+    ASSERT_TRUE(write_file(plain, data));
+    ASSERT_TRUE(write_file(packed, zlib_gzip(data)));
+    const std::string packed_bytes = read_file(packed);
+    ::unlink(scratch("self-link").c_str());
+    ::unlink(scratch("self-link.gz").c_str());
+    ASSERT_EQ(::link(plain.c_str(), scratch("self-link").c_str()), 0);
+    ASSERT_EQ(::link(packed.c_str(), scratch("self-link.gz").c_str()), 0);
+    struct Case {
+        const char* entry;
+        std::string source, target, kept;
+    };
+    const std::vector<Case> cases = {
+        {"TMWKFILE", plain, plain, data},
+        {"TMWKFILE", plain, scratch("self-link"), data},
+        {"TMWKFILE", plain, scratch("sub/../self"), data},
+        {"DETMWKFILE", packed, packed, packed_bytes},
+        {"DETMWKFILE", packed, scratch("self-link.gz"), packed_bytes},
+        {"DETMWKFILE", packed, scratch("sub/../self.gz"), packed_bytes},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(status(c.entry, c.source, c.target), "2") << c.entry << " " << c.target;
+        EXPECT_EQ(read_file(c.source), c.kept) << c.entry << " " << c.target;
+    }
+}
+
+TEST_F(Files, DamagedOrCutShortGzipIsStatusOneAndKeepsWhatCameBefore)
+{
+    const std::string data = rexxtest::sample_text(200000);
+    const std::string good = zlib_gzip(data);
+    std::string damaged = good;
+    for (size_t i = good.size() / 2; i < good.size() / 2 + 64; ++i)
+        damaged[i] = static_cast<char>(damaged[i] ^ 0xA5);
+    std::string bad_crc = good;
+    bad_crc[bad_crc.size() - 6] ^= 1;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"damaged", damaged},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"cut before the trailer", good.substr(0, good.size() - 4)},
+        {"wrong CRC-32", bad_crc},
+    };
+    for (const auto& [what, bytes] : cases) {
+        ASSERT_TRUE(write_file(scratch("bad.gz"), bytes));
+        EXPECT_EQ(status("DETMWKFILE", scratch("bad.gz"), scratch("bad.out")), "1") << what;
+        const std::string out = read_file(scratch("bad.out"));
+        EXPECT_LE(out.size(), data.size()) << what;
+        EXPECT_EQ(out, data.substr(0, out.size())) << what;
+    }
+}
+
+TEST_F(Files, PlainSourceIsCopiedAsZlibReadsIt)
+{
+    // zlib's reader passes data that are not gzip through unchanged.
+    const std::string data = rexxtest::sample_text(9000);
+    ASSERT_TRUE(write_file(scratch("not-gzip"), data));
+    EXPECT_EQ(status("DETMWKFILE", scratch("not-gzip"), scratch("copied")), "");
+    EXPECT_EQ(read_file(scratch("copied")), data);
+}
+
+TEST_F(Files, ExistingTargetIsReplaced)
+{
+    ASSERT_TRUE(write_file(scratch("old"), std::string(100000, 'o')));
+    ASSERT_TRUE(write_file(scratch("new"), "new"));
+    EXPECT_EQ(status("TMWKFILE", scratch("new"), scratch("old")), "");
+    EXPECT_EQ(zlib_read(scratch("old")), "new");
+    EXPECT_EQ(status("DETMWKFILE", scratch("old"), scratch("new")), "");
+    EXPECT_EQ(read_file(scratch("new")), "new");
+}
+
+// A status goes into new storage when the supplied buffer cannot hold it.
+TEST_F(Files, StatusFitsAnyResultBuffer)
+{
+    for (size_t buffer : {0u, 1u, 2u, 256u}) {
+        auto r = tamwick().call("TMWKFILE", {Arg(scratch("missing")), Arg(scratch("t"))}, buffer,
+                                buffer);
+        EXPECT_EQ(r.rc, 0u);
+        EXPECT_EQ(r.value, "1") << buffer;
+        EXPECT_EQ(r.allocated, buffer < 2) << buffer;
+    }
+}
+
+}  // namespace

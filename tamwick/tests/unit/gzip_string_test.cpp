@@ -1,0 +1,162 @@
+// TmwkString: the length argument, the data arguments and the member written.
+#include "member_check.h"
+#include "rexx_call.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using rexxtest::Arg;
+using rexxtest::tamwick;
+using namespace tamwicktest;
+
+namespace {
+
+const std::string kEmptyMember = kTemplate + std::string("\x03\x00", 2) + std::string(8, '\0');
+
+struct LengthCase {
+    Arg text;
+    long expected;  // -1: an incorrect call
+};
+
+// The length is read back from the member's ISIZE, with data long enough.
+TEST(TmwkString, ReadsTheLengthArgument)
+{
+    const std::vector<LengthCase> cases = {
+        {Arg("3"), 3},          {Arg(" 3"), 3},         {Arg("   3"), 3},
+        {Arg("3 "), 0},         {Arg("+3"), 3},         {Arg("$A"), 10},
+        {Arg("$a"), 10},        {Arg("$1F"), 31},       {Arg("x"), 0},
+        {Arg(""), 0},           {std::nullopt, 0},      {Arg(" "), 0},
+        {Arg("+"), 0},          {Arg("$"), 0},          {Arg("\t3"), 0},
+        {Arg("+ 3"), 0},        {Arg("3.0"), 0},        {Arg("0012"), 12},
+        {Arg("-0"), 0},         {Arg("2147483648"), 0}, {Arg("99999999999999999999"), 0},
+        {Arg("$100000000"), 0}, {Arg("-$FFFFFFFF"), 1}, {Arg(std::string("3\0" "9", 3)), 3},
+        {Arg("-3"), -1},        {Arg("-$A"), -1},       {Arg("$FFFFFFFF"), -1},
+        {Arg("$80000000"), -1}, {Arg("-2147483647"), -1},
+        // Only the first 255 characters count.
+        {Arg(std::string(254, ' ') + "3x"), 3},
+        {Arg(std::string(255, ' ') + "3"), 0},
+        {Arg(std::string(253, ' ') + "12"), 12},
+    };
+    const std::string data(64, 'q');
+    for (const auto& c : cases) {
+        const std::string shown = c.text ? "\"" + *c.text + "\"" : "omitted";
+        auto r = tamwick().call("TMWKSTRING", {c.text, Arg(data)});
+        if (c.expected < 0) {
+            EXPECT_EQ(r.rc, 40u) << shown;
+            EXPECT_TRUE(r.untouched) << shown;
+            continue;
+        }
+        ASSERT_EQ(r.rc, 0u) << shown;
+        EXPECT_EQ(member_fault(r.value, data.substr(0, c.expected)), "") << shown;
+    }
+}
+
+TEST(TmwkString, MemberOfNoDataIsTheTwentyKnownBytes)
+{
+    for (const Arg& length : {Arg("0"), Arg("x"), Arg("")}) {
+        auto r = tamwick().call("TMWKSTRING", {length, Arg("")});
+        ASSERT_EQ(r.rc, 0u);
+        EXPECT_TRUE(r.allocated);
+        EXPECT_EQ(r.value, kEmptyMember);
+    }
+}
+
+TEST(TmwkString, UsesLengthBytesOfTheLastDataArgument)
+{
+    auto abc = tamwick().call("TMWKSTRING", {Arg("3"), Arg("abcdef")});
+    ASSERT_EQ(abc.rc, 0u);
+    EXPECT_EQ(member_fault(abc.value, "abc"), "");
+    EXPECT_EQ(abc.value.substr(abc.value.size() - 4), std::string("\x03\x00\x00\x00", 4));
+    EXPECT_EQ(abc.value, tamwick().call("TMWKSTRING", {Arg("3"), Arg("abc")}).value);
+
+    auto cd = tamwick().call("TMWKSTRING", {Arg("2"), Arg("ab"), Arg("cd")});
+    ASSERT_EQ(cd.rc, 0u);
+    EXPECT_EQ(member_fault(cd.value, "cd"), "");
+    auto three = tamwick().call("TMWKSTRING", {Arg("2"), Arg("ab"), Arg("xyz"), Arg("cd")});
+    EXPECT_EQ(three.value, cd.value);
+}
+
+TEST(TmwkString, RejectsDataThatDoNotHoldTheLength)
+{
+    const std::vector<std::vector<Arg>> calls = {
+        {Arg("4"), Arg("abc")},
+        {Arg("1"), Arg("")},
+        {Arg("0"), std::nullopt},
+        {Arg("2"), std::nullopt, Arg("cd")},
+        {Arg("2"), Arg("a"), Arg("cd")},  // an earlier argument too short
+        {Arg("2"), Arg("ab"), std::nullopt},
+        {Arg("-1"), Arg("abc")},
+    };
+    for (const auto& args : calls) {
+        auto r = tamwick().call("TMWKSTRING", args);
+        EXPECT_EQ(r.rc, 40u);
+        EXPECT_TRUE(r.untouched);
+    }
+}
+
+TEST(TmwkString, ThreeHundredBytesEndWithTheirLength)
+{
+    const std::string data = rexxtest::sample_text(300);
+    auto r = tamwick().call("TMWKSTRING", {Arg("300"), Arg(data)});
+    ASSERT_EQ(r.rc, 0u);
+    EXPECT_EQ(member_fault(r.value, data), "");
+    EXPECT_EQ(r.value.substr(r.value.size() - 4), std::string("\x2C\x01\x00\x00", 4));
+}
+
+// compress() into R = n + round(n * 0.001) + 8 bytes, the room of the older
+// implementation, rounded in 80-bit extended arithmetic as it was; -1 when
+// that room was too small.
+std::string member_in_old_room(const std::string& data)
+{
+    const size_t n = data.size();
+    const long double r = std::floor(static_cast<long double>(n) * 0.001L + 0.5L);
+    uLongf k = n + static_cast<size_t>(r) + 8;
+    std::string work(k, '\0');
+    if (compress(reinterpret_cast<Bytef*>(&work[0]), &k,
+                 reinterpret_cast<const Bytef*>(data.data()), n) != Z_OK)
+        return "-1";
+    return kTemplate + work.substr(2, k - 6) + le32_bytes(crc_of(data)) +
+           le32_bytes(static_cast<uint32_t>(n));
+}
+
+// Incompressible data of a few dozen to a few thousand bytes used to
+// overflow compress()'s room; every size now gives a complete member, the
+// same bytes as before wherever the old room sufficed.
+TEST(TmwkString, EverySizeGivesACompleteMember)
+{
+    const std::string random = rexxtest::random_bytes(3001, 7);
+    const std::string text = rexxtest::sample_text(3001);
+    int old_room_sufficed = 0;
+    for (size_t n = 0; n <= 3000; ++n) {
+        for (const std::string* source : {&random, &text}) {
+            const std::string data = source->substr(0, n);
+            auto r = tamwick().call("TMWKSTRING", {Arg(std::to_string(n)), Arg(data)});
+            ASSERT_EQ(r.rc, 0u) << n;
+            ASSERT_EQ(member_fault(r.value, data), "") << "size " << n;
+            const std::string old = member_in_old_room(data);
+            if (old != "-1") {
+                ++old_room_sufficed;
+                ASSERT_EQ(r.value, old) << "size " << n;
+            }
+        }
+    }
+    EXPECT_GT(old_room_sufficed, 3000);  // the text cases at least
+}
+
+TEST(TmwkString, LargerDataGiveCompleteMembers)
+{
+    for (size_t n : {65535u, 65536u, 1000000u, 4u << 20}) {
+        for (const std::string& data : {rexxtest::random_bytes(n, 3), rexxtest::sample_text(n),
+                                        std::string(n, '\0')}) {
+            auto r = tamwick().call("TMWKSTRING", {Arg(std::to_string(n)), Arg(data)});
+            ASSERT_EQ(r.rc, 0u) << n;
+            EXPECT_EQ(member_fault(r.value, data), "") << n;
+        }
+    }
+}
+
+}  // namespace
