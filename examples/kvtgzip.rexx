@@ -1,0 +1,176 @@
+/* kvtgzip.rexx: compress and decompress files like gzip and gunzip, on kovalt.
+ *
+ *   regina kvtgzip.rexx [-d] [-f] [-v] [-1 ... -9] FILE...
+ *
+ * Without -d every FILE is compressed into FILE.gz; with -d every FILE.gz is
+ * decompressed into FILE.  The source is always kept.  A target that already
+ * exists is left alone (and the file counts as failed) unless -f is given.
+ * A target that a failed call created is removed again, so no half-written
+ * file stays behind; one that -f replaced keeps what was written.
+ *
+ * Exit code: 0 when every file was done, 1 when at least one was not,
+ * 2 for a wrong command line or when kovalt cannot be loaded.
+ */
+signal on syntax
+parse arg args
+
+decompress = 0
+force = 0
+verbose = 0
+level = 6
+files = ''
+options = 1
+do i = 1 to words(args)
+  w = word(args, i)
+  select
+    when \options | left(w, 1) <> '-' then files = files w
+    when w = '--' then options = 0
+    when w = '--help' | w = '-h' then call usage 0
+    otherwise
+      do j = 2 to length(w)
+        c = substr(w, j, 1)
+        select
+          when c = 'd' then decompress = 1
+          when c = 'f' then force = 1
+          when c = 'v' then verbose = 1
+          when verify(c, '123456789') = 0 then level = c
+          otherwise call usage 2, 'unknown option "-'c'"'
+        end
+      end
+  end
+end
+if files = '' then call usage 2, 'no file named'
+
+if rxfuncadd('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') <> 0 then
+  if rxfuncquery('kvtLoadFuncs') <> 0 then do
+    call complain 'cannot load kovalt: libkovalt.so is not installed and not on LD_LIBRARY_PATH'
+    exit 2
+  end
+call kvtLoadFuncs
+
+failures = 0
+do i = 1 to words(files)
+  if decompress then ok = gunzipOne(word(files, i))
+  else ok = gzipOne(word(files, i), level)
+  if \ok then failures = failures + 1
+end
+exit (failures > 0)
+
+gzipOne: procedure expose force verbose
+  parse arg source, level
+  if right(source, 3) == '.gz' then return complain(source': already has the .gz suffix, left unchanged')
+  target = source'.gz'
+  if \readable(source) then return 0
+  if \writable(target) then return 0
+  existed = exists(target)
+  st = kvtDeflateFile(source, target, level)
+  select
+    when st == '0' then nop
+    when st == '1' then call complain source': cannot be read (a read error, or it is not a plain file)'
+    when st == '2' then call complain target': cannot be written (it cannot be created, the disk is full, or it is' source 'itself)'
+    when st == '4' then call complain target': the compressed data could not be finished (the disk may be full)'
+    otherwise call complain source': kvtDeflateFile gave the unknown status "'st'"'
+  end
+  if st \== '0' then return dropTarget(target, existed)
+  if verbose then call report source, target, stream(source, 'c', 'query size'), stream(target, 'c', 'query size')
+  return 1
+
+gunzipOne: procedure expose force verbose
+  parse arg source
+  if right(source, 3) \== '.gz' | length(source) = 3 then return complain(source': has no .gz suffix, ignored')
+  target = left(source, length(source) - 3)
+  if \readable(source) then return 0
+  if \writable(target) then return 0
+  existed = exists(target)
+  st = kvtInflateFile(source, target)
+  select
+    when st == '0' then nop
+    when st == '1' then call complain source': cannot be decompressed: it is damaged, cut short, or cannot be read'
+    when st == '2' then call complain target': cannot be written (it cannot be created, the disk is full, or it is' source 'itself)'
+    otherwise call complain source': kvtInflateFile gave the unknown status "'st'"'
+  end
+  if st \== '0' then return dropTarget(target, existed)
+  if verbose then call report source, target, stream(target, 'c', 'query size'), stream(source, 'c', 'query size')
+  return 1
+
+/* report source, target, plain size, compressed size */
+report: procedure
+  parse arg source, target, plain, packed
+  saved = ''
+  if plain > 0 then saved = ', ' || format(100 * (plain - packed) / plain, , 1)'% saved'
+  say source '->' target':' plain 'bytes plain,' packed 'bytes compressed'saved
+  return
+
+readable: procedure
+  parse arg name
+  if \exists(name) then return complain(name': no such file')
+  if isFolder(name) then return complain(name': is a folder, left alone')
+  return 1
+
+writable: procedure expose force
+  parse arg name
+  if isFolder(name) then return complain(name': a folder of that name is in the way')
+  if exists(name) & \force then return complain(name': already exists; use -f to replace it')
+  return 1
+
+/* dropTarget(name, existed): after a failure, removes a target that the
+   call created, and returns 0. */
+dropTarget: procedure
+  parse arg name, existed
+  if existed then call complain name': left as it is, possibly incomplete'
+  else if exists(name) then call shell 'rm -f --' quote(name)
+  return 0
+
+exists: procedure
+  parse arg name
+  return stream(name, 'c', 'query exists') <> ''
+
+isFolder: procedure
+  parse arg name
+  return shell('test -d' quote(name)) = 0
+
+quote: procedure
+  parse arg text
+  return "'"changestr("'", text, "'\''")"'"
+
+shell: procedure
+  parse arg command
+  trace off
+  address system command
+  return rc
+
+complain: procedure
+  parse arg message
+  call lineout 'stderr', 'kvtgzip:' message
+  return 0
+
+usage:
+  parse arg code, why
+  if why <> '' then call complain why
+  if code <> 0 then do
+    call lineout 'stderr', 'usage: kvtgzip.rexx [-d] [-f] [-v] [-1 ... -9] FILE...   (--help for more)'
+    exit code
+  end
+  say 'usage: regina kvtgzip.rexx [-d] [-f] [-v] [-1 ... -9] FILE...'
+  say
+  say 'Compresses each FILE into FILE.gz, or with -d decompresses each FILE.gz'
+  say 'into FILE, with the kovalt package.  The source file is always kept.'
+  say
+  say '  -d      decompress instead of compress'
+  say '  -f      replace a target file that already exists'
+  say '  -v      tell the sizes of each file done'
+  say '  -1..-9  compression level: 1 is fastest, 9 compresses most; default 6'
+  say '  --      every later word is a file name, even one starting with -'
+  say '  --help  this text'
+  say
+  say 'File names cannot contain blanks (the command line reaches a REXX'
+  say 'program as one string).  Decompressing a file that is not gzip data'
+  say 'copies it unchanged; several gzip members in one file are all read.'
+  say
+  say 'Exit code: 0 when every file was done, 1 when at least one was not,'
+  say '2 for a wrong command line or when kovalt cannot be loaded.'
+  exit 0
+
+syntax:
+  call lineout 'stderr', 'kvtgzip: error' rc 'in line' sigl':' errortext(rc)
+  exit 2
