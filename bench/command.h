@@ -1,0 +1,13 @@
+// Runs a program, as the shell would for `program args > output`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs `argv` (looked up on PATH) with its standard output sent to `output`,
+// created or emptied; true when it exits with status 0.
+bool run_command(const std::vector<std::string>& argv, const std::string& output);
+
+}  // namespace bench

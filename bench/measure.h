@@ -1,0 +1,29 @@
+// Timing of two jobs that do the same work, taken in turns (A B A B ...),
+// so that both see the same state of a shared and noisy machine.
+#pragma once
+
+#include <functional>
+
+namespace bench {
+
+struct Plan {
+    int rounds;            // samples of each job; the median is reported
+    double min_sample_s;   // a sample repeats its job until it lasts this long;
+                           // 0: one run per sample and no warm-up run
+};
+
+struct Timing {
+    double ours_s = 0;     // median seconds per job
+    double ref_s = 0;
+    bool ok = true;        // every run of both jobs reported success
+};
+
+// A job returns false when its work failed; the comparison then stops.
+using Job = std::function<bool()>;
+
+Timing compare(const Job& ours, const Job& reference, const Plan& plan);
+
+// Seconds on the monotonic clock.
+double now();
+
+}  // namespace bench

@@ -1,0 +1,280 @@
+#include "reference.h"
+
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+constexpr unsigned char kHeader[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
+constexpr size_t kHeaderSize = sizeof kHeader;
+constexpr size_t kTrailerSize = 8;
+constexpr size_t kFileChunk = 32768;
+constexpr size_t kDescriptorChunk = 4096;
+
+struct FileCloser { void operator()(FILE* f) const { std::fclose(f); } };
+using File = std::unique_ptr<FILE, FileCloser>;
+struct FreeBlock { void operator()(void* p) const { std::free(p); } };
+using Block = std::unique_ptr<unsigned char, FreeBlock>;
+
+void put32(unsigned char* p, unsigned long v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Deflates the whole `data` in one call into `out` (room `room`) and returns
+// the count produced, or 0 when the stream does not finish.
+size_t raw_deflate_once(const unsigned char* data, size_t n, unsigned char* out, size_t room,
+                        int level)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return 0;
+    zs.next_in = const_cast<unsigned char*>(data);
+    zs.avail_in = static_cast<uInt>(n);
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = deflate(&zs, Z_FINISH);
+    const size_t produced = zs.total_out;
+    deflateEnd(&zs);
+    return rc == Z_STREAM_END ? produced : 0;
+}
+
+}  // namespace
+
+bool ref_deflate_file(const char* source, const char* target, int level)
+{
+    File in(std::fopen(source, "rb"));
+    if (!in)
+        return false;
+    File out(std::fopen(target, "wb"));
+    if (!out)
+        return false;
+    z_stream zs{};
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    unsigned char inbuf[kFileChunk];
+    unsigned char outbuf[kFileChunk];
+    bool ok = std::fwrite(kHeader, 1, kHeaderSize, out.get()) == kHeaderSize;
+    unsigned long crc = crc32(0, nullptr, 0);
+    unsigned long total = 0;
+    zs.next_out = outbuf;
+    zs.avail_out = kFileChunk;
+    for (int flush = Z_NO_FLUSH; ok && flush != Z_FINISH;) {
+        const size_t got = std::fread(inbuf, 1, kFileChunk, in.get());
+        if (std::ferror(in.get())) {
+            ok = false;
+            break;
+        }
+        crc = crc32(crc, inbuf, static_cast<uInt>(got));
+        total += got;
+        flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = inbuf;
+        zs.avail_in = static_cast<uInt>(got);
+        int rc = Z_OK;
+        while (ok && (zs.avail_in > 0 || (flush == Z_FINISH && rc != Z_STREAM_END))) {
+            rc = deflate(&zs, flush);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                ok = false;
+            if (zs.avail_out == 0 || rc == Z_STREAM_END) {
+                const size_t have = kFileChunk - zs.avail_out;
+                ok = ok && std::fwrite(outbuf, 1, have, out.get()) == have;
+                zs.next_out = outbuf;
+                zs.avail_out = kFileChunk;
+            }
+        }
+    }
+    deflateEnd(&zs);
+    unsigned char trailer[kTrailerSize];
+    put32(trailer, crc);
+    put32(trailer + 4, total);
+    ok = ok && std::fwrite(trailer, 1, kTrailerSize, out.get()) == kTrailerSize;
+    return std::fclose(out.release()) == 0 && ok;
+}
+
+bool ref_inflate_file(const char* source, const char* target)
+{
+    gzFile in = gzopen(source, "rb");
+    if (!in)
+        return false;
+    File out(std::fopen(target, "wb"));
+    if (!out) {
+        gzclose(in);
+        return false;
+    }
+    unsigned char buf[kFileChunk];
+    bool ok = true;
+    for (;;) {
+        const int got = gzread(in, buf, kFileChunk);
+        if (got < 0)
+            ok = false;
+        if (got <= 0)
+            break;
+        if (std::fwrite(buf, 1, got, out.get()) != static_cast<size_t>(got)) {
+            ok = false;
+            break;
+        }
+    }
+    ok = std::fclose(out.release()) == 0 && ok;
+    return gzclose(in) == Z_OK && ok;
+}
+
+bool ref_gzip_descriptor(const char* source, const char* target)
+{
+    const int in = open(source, O_RDONLY);
+    if (in < 0)
+        return false;
+    const int fd = open(target, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        close(in);
+        return false;
+    }
+    gzFile out = gzdopen(fd, "wb");
+    if (!out) {
+        close(fd);
+        close(in);
+        return false;
+    }
+    unsigned char buf[kDescriptorChunk];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(in, buf, kDescriptorChunk);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (gzwrite(out, buf, static_cast<unsigned>(got)) != got) {
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    return gzclose(out) == Z_OK && ok;
+}
+
+bool ref_gunzip_descriptor(const char* source, const char* target)
+{
+    const int fd = open(source, O_RDONLY);
+    if (fd < 0)
+        return false;
+    gzFile in = gzdopen(fd, "rb");
+    if (!in) {
+        close(fd);
+        return false;
+    }
+    const int out = open(target, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (out < 0) {
+        gzclose(in);
+        return false;
+    }
+    unsigned char buf[kDescriptorChunk];
+    bool ok = true;
+    for (;;) {
+        const int got = gzread(in, buf, kDescriptorChunk);
+        if (got < 0)
+            ok = false;
+        if (got <= 0)
+            break;
+        if (write(out, buf, got) != got) {
+            ok = false;
+            break;
+        }
+    }
+    ok = close(out) == 0 && ok;
+    return gzclose(in) == Z_OK && ok;
+}
+
+size_t ref_deflate_string(std::string_view data, int level)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
+    z_stream probe{};
+    if (deflateInit2(&probe, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return 0;
+    const size_t room = deflateBound(&probe, n);
+    deflateEnd(&probe);
+    Block block(static_cast<unsigned char*>(std::malloc(room + kHeaderSize + kTrailerSize)));
+    if (!block)
+        return 0;
+    unsigned char* p = block.get();
+    std::memcpy(p, kHeader, kHeaderSize);
+    const size_t s = raw_deflate_once(in, n, p + kHeaderSize, room, level);
+    if (s == 0)
+        return 0;
+    put32(p + kHeaderSize + s, crc32(0, in, static_cast<uInt>(n)));
+    put32(p + kHeaderSize + s + 4, n);
+    return kHeaderSize + s + kTrailerSize;
+}
+
+size_t ref_compress_string(std::string_view data)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
+    // compress() writes a 2-byte zlib header, the deflate data and a 4-byte
+    // Adler-32.  Written from offset 8, the header lands where the gzip
+    // header's XFL and OS go and the Adler-32 where the CRC-32 goes.
+    const size_t bound = compressBound(n);
+    Block block(static_cast<unsigned char*>(std::malloc(bound + 12)));
+    if (!block)
+        return 0;
+    unsigned char* p = block.get();
+    uLongf k = bound;
+    if (compress(p + 8, &k, in, n) != Z_OK)
+        return 0;
+    std::memcpy(p, kHeader, kHeaderSize);
+    p[9] = 0xFF;
+    put32(p + k + 4, crc32(0, in, static_cast<uInt>(n)));
+    put32(p + k + 8, n);
+    return k + 12;
+}
+
+size_t ref_inflate_string(std::string_view member, size_t size)
+{
+    if (member.size() < kHeaderSize + kTrailerSize)
+        return static_cast<size_t>(-1);
+    Block block(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
+    if (!block)
+        return static_cast<size_t>(-1);
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return static_cast<size_t>(-1);
+    zs.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(member.data())) + kHeaderSize;
+    zs.avail_in = static_cast<uInt>(member.size() - kHeaderSize - kTrailerSize);
+    zs.next_out = block.get();
+    zs.avail_out = static_cast<uInt>(size);
+    const int rc = inflate(&zs, Z_FINISH);
+    const size_t produced = zs.total_out;
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? produced : static_cast<size_t>(-1);
+}
+
+std::string make_member(std::string_view data, int level)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t room = compressBound(data.size()) + 64;
+    std::string member(kHeaderSize + room + kTrailerSize, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(member.data());
+    std::memcpy(p, kHeader, kHeaderSize);
+    const size_t s = raw_deflate_once(in, data.size(), p + kHeaderSize, room, level);
+    put32(p + kHeaderSize + s, crc32(0, in, static_cast<uInt>(data.size())));
+    put32(p + kHeaderSize + s + 4, data.size());
+    member.resize(kHeaderSize + s + kTrailerSize);
+    return member;
+}
+
+size_t member_size(std::string_view member)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(member.data() + member.size() - 4);
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<size_t>(p[3]) << 24;
+}
+
+}  // namespace bench

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks against the libraries in BUILD_DIR/lib.
+#   bench/run.sh BUILD_DIR
+# Prints the tables and writes them as CSV to BUILD_DIR/bench/: results.csv
+# (throughput against zlib), memory.csv (peak resident sizes) and rexx.csv
+# (REXX calls against the gzip command); the whole output also goes to
+# BUILD_DIR/bench/report.txt.  BENCH_QUICK=1 runs smaller sizes and fewer
+# repetitions; BENCH_ONLY=kvtDeflateString limits the table to one function.
+set -eu
+build=${1:?usage: bench/run.sh BUILD_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$build" && pwd)
+
+cmake --build "$build" --target rexxgz_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+out="$build/bench"
+mkdir -p "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/rexxgz-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+bench="$build/bin/rexxgz_bench"
+lib="$build/lib"
+args=(--kovalt "$lib/libkovalt.so" --tamwick "$lib/libtamwick.so" --work "$work")
+count=1000
+if [ "${BENCH_QUICK:-0}" != 0 ]; then
+    args+=(--quick)
+    count=100
+fi
+
+run() {
+    echo "rexxgz benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
+    echo "zlib $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' /usr/include/zlib.h), $(gzip --version | head -1), $(regina -v 2>&1 | head -1)"
+    echo "MB/s = 10^6 uncompressed bytes per second; ratio = ours / zlib (medians, same run);"
+    echo "us/call+ = time per call above zlib's for 4 KiB strings."
+    echo
+    if [ -z "${BENCH_ONLY:-}" ]; then
+        echo "== Peak resident size of one process compressing and decompressing one file"
+        "$bench" --memory "${args[@]}" --csv "$out/memory.csv"
+        echo
+    fi
+    echo "== Throughput against plain zlib doing the same work"
+    "$bench" "${args[@]}" --csv "$out/results.csv" ${BENCH_ONLY:+--only "$BENCH_ONLY"}
+    if [ -z "${BENCH_ONLY:-}" ]; then
+        echo
+        echo "== From REXX under regina: $count strings of 4 KiB"
+        (cd "$work" && LD_LIBRARY_PATH="$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+            regina "$here/strings.rexx" /usr/share/common-licenses/GPL-3 "$count" "$work" "$out/rexx.csv.new")
+        { echo "what,count,seconds,gzip_over_ours,target,result"; cat "$out/rexx.csv.new"; } >"$out/rexx.csv"
+        rm -f "$out/rexx.csv.new"
+    fi
+    echo
+    echo "CSV in $out"
+}
+run 2>&1 | tee "$out/report.txt"
+exit "${PIPESTATUS[0]}"
