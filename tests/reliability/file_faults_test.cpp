@@ -1,0 +1,278 @@
+// Faults on the file side of the four file functions: a target on a full
+// device, in a folder that cannot be written, a source that is a directory,
+// that cannot be opened or whose reads fail, and a target that is the source
+// under another name.  Each gives its documented status (kovalt "1"/"2"/"4",
+// tamwick "1"/"2"), the source is never changed, and no descriptor is left
+// open.
+//
+// Cases that need root's powers (mounting a small tmpfs, dropping to the user
+// nobody) run in a child process, in a mount namespace of its own, and are
+// skipped with a message where the machine does not allow them.
+#include "gzip_ref.h"
+#include "rexx_call.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+struct FileFunction {
+    const char* name;
+    const rexxtest::Library& (*library)();
+    const char* entry;
+    bool gzip_source;                  // reads a gzip file, writes a plain one
+    std::set<std::string> write_fails;  // statuses when writing the target fails
+};
+
+const FileFunction kFunctions[] = {
+    {"kvtDeflateFile", rexxtest::kovalt, "KVTDEFLATEFILE", false, {"2", "4"}},
+    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", true, {"2"}},
+    {"TmwkFile", rexxtest::tamwick, "TMWKFILE", false, {"2"}},
+    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", true, {"2"}},
+};
+
+// The data: incompressible enough that the gzip file is larger than the
+// small tmpfs below, and larger than any stdio buffer.
+std::string plain_data() { return rexxtest::sample_text(100000) + rexxtest::random_bytes(300000, 9); }
+
+// Plain and gzip sources, made once per folder.
+struct Sources {
+    std::string plain, gzip;
+    explicit Sources(const std::string& dir)
+        : plain(dir + "/source.txt"), gzip(dir + "/source.gz")
+    {
+        const std::string data = plain_data();
+        rexxtest::write_file(plain, data);
+        rexxtest::write_file(gzip, reftest::member(data));
+        ::chmod(plain.c_str(), 0644);
+        ::chmod(gzip.c_str(), 0644);
+    }
+    const std::string& of(const FileFunction& f) const { return f.gzip_source ? gzip : plain; }
+};
+
+// Collects faults in a child process, where gtest's assertions do not reach
+// the parent; the child's exit code carries the count.
+struct Faults {
+    int count = 0;
+    void check(bool ok, const std::string& what)
+    {
+        if (!ok) {
+            std::fprintf(stderr, "FAULT: %s\n", what.c_str());
+            ++count;
+        }
+    }
+};
+
+// One call, with the checks every fault case shares: the status is one of
+// `expect`, the source keeps its bytes, no descriptor stays open.
+void call_and_check(Faults& faults, const FileFunction& f, const std::string& source,
+                    const std::string& target, const std::set<std::string>& expect,
+                    const std::string& what)
+{
+    bool readable = false;
+    const std::string before = rexxtest::read_file(source, &readable);
+    const int fds = rexxtest::open_fd_count();
+    const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
+    const std::string label = std::string(f.name) + ", " + what;
+    faults.check(r.rc == 0, label + ": returned " + std::to_string(r.rc));
+    faults.check(expect.count(r.value) == 1, label + ": status '" + r.value + "'");
+    faults.check(rexxtest::open_fd_count() == fds, label + ": descriptors left open");
+    if (readable)
+        faults.check(rexxtest::read_file(source) == before, label + ": the source changed");
+}
+
+constexpr int kSkip = 77;
+
+// Runs `body` in a child process and gives its exit code (kSkip: the machine
+// does not allow the case).
+int in_child(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int code = body();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void expect_child_clean(int code, const std::string& skip_reason)
+{
+    if (code == kSkip)
+        GTEST_SKIP() << skip_reason;
+    EXPECT_EQ(code, 0) << "the child reported faults (see FAULT lines above)";
+}
+
+// A mount namespace of the child's own, so that its mounts vanish with it.
+bool private_mounts()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Becomes the user nobody (when root) and checks `dir` is still reachable.
+bool become_nobody(const std::string& dir)
+{
+    if (::getuid() == 0) {
+        const passwd* pw = ::getpwnam("nobody");
+        if (!pw || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0)
+            return false;
+    }
+    return ::access(dir.c_str(), R_OK | X_OK) == 0;
+}
+
+std::string folder(const std::string& name)
+{
+    const std::string dir = rexxtest::scratch(name);
+    ::mkdir(dir.c_str(), 0755);
+    ::chmod(dir.c_str(), 0755);
+    return dir;
+}
+
+TEST(FileFaults, TargetOnAFullDevice)
+{
+    const Sources src(folder("full"));
+    Faults faults;
+    for (const FileFunction& f : kFunctions)
+        call_and_check(faults, f, src.of(f), "/dev/full", f.write_fails, "target /dev/full");
+    EXPECT_EQ(faults.count, 0);
+}
+
+TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
+{
+    const std::string dir = folder("tmpfs");
+    const Sources src(dir);
+    const std::string mnt = folder("tmpfs/mnt");
+    const int code = in_child([&] {
+        if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return kSkip;
+        Faults faults;
+        for (const FileFunction& f : kFunctions) {
+            const std::string target = mnt + "/target";
+            call_and_check(faults, f, src.of(f), target, f.write_fails, "target on a full tmpfs");
+            // what was written before the device filled up stays
+            struct stat st;
+            faults.check(::stat(target.c_str(), &st) == 0 && st.st_size > 0,
+                         std::string(f.name) + ": the partial target is gone");
+            ::unlink(target.c_str());
+        }
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+}
+
+TEST(FileFaults, TargetOnAReadOnlyMount)
+{
+    const std::string dir = folder("readonly");
+    const Sources src(dir);
+    const std::string mnt = folder("readonly/mnt");
+    const int code = in_child([&] {
+        if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            return kSkip;
+        Faults faults;
+        for (const FileFunction& f : kFunctions)
+            call_and_check(faults, f, src.of(f), mnt + "/target", {"2"}, "target on a read-only mount");
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+}
+
+TEST(FileFaults, TargetFolderWithoutWritePermission)
+{
+    const std::string dir = folder("nowrite");
+    const Sources src(dir);
+    const std::string locked = folder("nowrite/locked");
+    ::chmod(locked.c_str(), 0555);
+    const int code = in_child([&] {
+        if (!become_nobody(dir))
+            return kSkip;
+        Faults faults;
+        for (const FileFunction& f : kFunctions)
+            call_and_check(faults, f, src.of(f), locked + "/target", {"2"}, "target folder not writable");
+        return faults.count ? 1 : 0;
+    });
+    ::chmod(locked.c_str(), 0755);
+    expect_child_clean(code, "cannot run as the user nobody with the scratch folder reachable");
+}
+
+TEST(FileFaults, SourceThatCannotBeOpened)
+{
+    const std::string dir = folder("noread");
+    ::chmod(dir.c_str(), 0777);  // nobody writes the targets here
+    const std::string closed_plain = dir + "/closed.txt", closed_gzip = dir + "/closed.gz";
+    rexxtest::write_file(closed_plain, plain_data());
+    rexxtest::write_file(closed_gzip, reftest::member(plain_data()));
+    ::chmod(closed_plain.c_str(), 0);
+    ::chmod(closed_gzip.c_str(), 0);
+    const int code = in_child([&] {
+        if (!become_nobody(dir))
+            return kSkip;
+        Faults faults;
+        for (const FileFunction& f : kFunctions) {
+            const std::string target = dir + "/target-" + f.name;
+            rexxtest::write_file(target, "keep me");
+            call_and_check(faults, f, f.gzip_source ? closed_gzip : closed_plain, target, {"1"},
+                           "source without read permission");
+            faults.check(rexxtest::read_file(target) == "keep me",
+                         std::string(f.name) + ": the target was touched");
+        }
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "cannot run as the user nobody with the scratch folder reachable");
+}
+
+// A source that opens but whose reads fail: a directory (EISDIR), and
+// /proc/self/mem, whose first page is never mapped (EIO).
+TEST(FileFaults, SourceWhoseReadsFail)
+{
+    const std::string dir = folder("readfails");
+    const std::string sub = folder("readfails/a-directory");
+    Faults faults;
+    for (const FileFunction& f : kFunctions) {
+        const std::string target = dir + "/target-" + f.name;
+        call_and_check(faults, f, sub, target, {"1"}, "source is a directory");
+        call_and_check(faults, f, "/proc/self/mem", target, {"1"}, "source reads fail with EIO");
+    }
+    EXPECT_EQ(faults.count, 0);
+}
+
+// The target names the source's own file: by the same name, through a hard
+// link, a symbolic link, and a path that goes round a folder.  Refused with
+// "2"; the source keeps every byte.
+TEST(FileFaults, TargetIsTheSourceUnderAnotherPath)
+{
+    const std::string dir = folder("samefile");
+    const Sources src(dir);
+    const std::string sub = folder("samefile/sub");
+    Faults faults;
+    for (const FileFunction& f : kFunctions) {
+        const std::string& source = src.of(f);
+        const std::string base = source.substr(source.rfind('/') + 1);
+        const std::string hard = dir + "/hard-" + base, soft = dir + "/soft-" + base;
+        ::unlink(hard.c_str());
+        ::unlink(soft.c_str());
+        ASSERT_EQ(::link(source.c_str(), hard.c_str()), 0);
+        ASSERT_EQ(::symlink(source.c_str(), soft.c_str()), 0);
+        for (const std::string& target : {source, hard, soft, sub + "/../" + base})
+            call_and_check(faults, f, source, target, {"2"}, "target " + target);
+    }
+    EXPECT_EQ(faults.count, 0);
+}
+
+}  // namespace
