@@ -55,6 +55,7 @@ def gzip_command(data, *flags):
         path = os.path.join(d, "notes.txt")
         with open(path, "wb") as f:
             f.write(data)
+        os.utime(path, (1700000000, 1700000000))  # the stored time, fixed
         return subprocess.run(["gzip", "-c", *flags, path], check=True, capture_output=True).stdout
 
 
