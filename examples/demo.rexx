@@ -47,12 +47,12 @@ say left('step', 44) right('in', 9) right('out', 9) right('ratio', 7) '  status 
 
 /* Files, each package on its own, then each reading what the other wrote. */
 st = kvtDeflateFile(file, tmp'kovalt.gz')
-call show 'kvtDeflateFile (level 6)', size, tmp'kovalt.gz', st, st == '0'
+call show 'kvtDeflateFile (level 6)', size, tmp'kovalt.gz', st, st == '0', 'ratio'
 st = kvtInflateFile(tmp'kovalt.gz', tmp'kovalt.out')
 call show 'kvtInflateFile', tmp'kovalt.gz', tmp'kovalt.out', st, st == '0' & sameFile(file, tmp'kovalt.out')
 
 st = TmwkFile(file, tmp'tamwick.gz')
-call show 'TmwkFile', size, tmp'tamwick.gz', st, st == ''
+call show 'TmwkFile', size, tmp'tamwick.gz', st, st == '', 'ratio'
 st = DetmwkFile(tmp'tamwick.gz', tmp'tamwick.out')
 call show 'DetmwkFile', tmp'tamwick.gz', tmp'tamwick.out', st, st == '' & sameFile(file, tmp'tamwick.out')
 
@@ -69,12 +69,12 @@ else say 'Strings: the whole file,' length(data) 'bytes'
 
 kmember = kvtDeflateString(data)
 /* A failure is the status "2", one character; a member has at least 20. */
-call show 'kvtDeflateString (level 6)', length(data), length(kmember), stringStatus(kmember), length(kmember) >= 20
+call show 'kvtDeflateString (level 6)', length(data), length(kmember), stringStatus(kmember), length(kmember) >= 20, 'ratio'
 back = kvtInflateString(kmember)
 call show 'kvtInflateString', length(kmember), length(back), '-', back == data
 
 tmember = TmwkString(length(data), data)
-call show 'TmwkString', length(data), length(tmember), '-', length(tmember) >= 20
+call show 'TmwkString', length(data), length(tmember), '-', length(tmember) >= 20, 'ratio'
 back = DetmwkString(length(tmember), tmember)
 call show 'DetmwkString', length(tmember), length(back), '-', back == data
 
@@ -89,15 +89,16 @@ else say failed 'of' checks 'checks FAILED.'
 call cleanUp
 exit (failed > 0)
 
-/* show label, in, out, status, ok: prints one line of the table and counts
-   the check.  in and out are byte counts or names of files. */
+/* show label, in, out, status, ok [, 'ratio']: prints one line of the table
+   and counts the check.  in and out are byte counts or names of files.  The
+   compressing steps show the ratio of the plain size to the gzip size. */
 show: procedure expose checks failed
-  parse arg label, in, out, st, ok
+  parse arg label, in, out, st, ok, withRatio
   if \datatype(in, 'W') then in = stream(in, 'c', 'query size')
   if \datatype(out, 'W') then out = stream(out, 'c', 'query size')
   if out = '' then out = '-'
   ratio = ''
-  if in > out & datatype(out, 'W') & out > 0 then ratio = format(in / out, , 2)
+  if withRatio \== '' & datatype(out, 'W') then if out > 0 then ratio = format(in / out, , 2)
   checks = checks + 1
   if ok then verdict = 'ok'
   else do
