@@ -15,6 +15,10 @@ import sys
 
 REGINA = os.environ.get("REGINA", "regina")
 SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", "."))
+# In a sanitizer build regina (not instrumented) needs the runtime preloaded.
+ENV = dict(os.environ)
+if os.environ.get("TEST_PRELOAD"):
+    ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
 
 
 def blocks(path):
@@ -49,7 +53,7 @@ def main(docs):
             script = folder / "example.rexx"
             script.write_text(program)
             run = subprocess.run([REGINA, str(script)], cwd=folder, capture_output=True,
-                                 timeout=120)
+                                 env=ENV, timeout=120)
             if run.returncode != 0:
                 failures += 1
                 print(f"{doc}:{line}: example failed with exit code {run.returncode}")

@@ -16,6 +16,10 @@ import unittest
 REGINA = os.environ.get("REGINA", "regina")
 SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", "."))
 EXAMPLES = pathlib.Path(sys.argv.pop(1)).resolve()
+# In a sanitizer build regina (not instrumented) needs the runtime preloaded.
+ENV = dict(os.environ)
+if os.environ.get("TEST_PRELOAD"):
+    ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
 
 rng = random.Random(7)
 TEXT = b"line one\r\nline two\x1a\x00 and a zero byte\n" * 400 + (EXAMPLES / "sample.txt").read_bytes()
@@ -35,7 +39,7 @@ class Case(unittest.TestCase):
 
     def tool(self, name, *args, stdin=None):
         return subprocess.run([REGINA, str(EXAMPLES / name), *args], cwd=self.dir,
-                              input=stdin, capture_output=True, timeout=120)
+                              input=stdin, capture_output=True, env=ENV, timeout=120)
 
     def put(self, name, data):
         (self.dir / name).write_bytes(data)
