@@ -115,7 +115,7 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
     z.next_in = const_cast<unsigned char*>(data);
     z.avail_in = static_cast<uInt>(size);  // at most 2147483647
 
-    const size_t plausible = size * kMaxDeflateRatio + kMinMemberSize;
+    const size_t plausible = size * kMaxDeflateRatio;
     const size_t first = std::max<size_t>(1, std::min<size_t>(isize, plausible));
     RexxBlock block(first);
     if (!block)
