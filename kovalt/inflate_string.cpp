@@ -1,6 +1,6 @@
 // kvtInflateString(member): the data of one gzip member held in a string.
 // The header is parsed within the string; the deflate data behind it are
-// inflated in one pass into a block of 3n bytes that grows as it fills.
+// inflated in one pass into a block of 3n bytes that grows when it fills.
 // The trailer is not examined and bytes behind the member are ignored.
 
 #include "frame.h"
@@ -9,8 +9,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace kovalt {
 
@@ -53,9 +55,43 @@ size_t header_length(const unsigned char* p, size_t n)
     return at;
 }
 
-// Inflates until the stream ends (true) or cannot go on (false: corrupt
-// data, input ended, or output room used up; the caller tells them apart
-// by avail_out).
+// A deflate stream yields at most 1032 bytes per byte: a match of 258
+// bytes takes at least two bits (a one-bit length code, a one-bit distance).
+constexpr size_t kMaxExpansion = 1032;
+
+// Room for the whole result, judged from the expansion so far: the output
+// made, plus the input left at the rate seen, with an eighth to spare.  At
+// least half as much again as now (growth stays geometric and the total of
+// copies linear), at most what the stream can possibly fill.
+size_t next_capacity(const z_stream& strm, size_t capacity, size_t most, size_t limit)
+{
+    const double rate = static_cast<double>(strm.total_out) /
+                        static_cast<double>(strm.total_in ? strm.total_in : 1);
+    const double guess = (static_cast<double>(strm.total_out) + rate * strm.avail_in) * 1.125;
+    size_t want = capacity + capacity / 2;
+    if (guess > static_cast<double>(want))
+        want = guess < static_cast<double>(most) ? static_cast<size_t>(guess) : most;
+    return std::min(std::max(want, capacity + 1), limit);
+}
+
+// Result storage of more than `capacity` bytes: `want` of them, or when the
+// allocator refuses, the first size it grants halfway down towards capacity.
+RexxBlock allocate_more(size_t capacity, size_t want, size_t* got)
+{
+    for (size_t size = want; size > capacity; size = capacity + (size - capacity) / 2) {
+        RexxBlock block = rexx_allocate(size);
+        if (block) {
+            *got = size;
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+// One inflate call over what is left of input and room.  False on corrupt
+// data or a failure of zlib; otherwise `ended` tells whether the stream
+// ended, and if it did not, avail_out tells a full block (0) from input
+// that ended too early.
 bool inflate_some(z_stream* strm, bool* ended)
 {
     int rc = inflate(strm, Z_FINISH);
@@ -107,34 +143,28 @@ KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     if (ended)
         return hand_over(retstr, first.release(), strm->total_out);
 
-    // The first block is full (or the data ended early).  Go on in heap
-    // memory that doubles; realloc moves large blocks without copying, and
-    // the result is copied once into storage for the interpreter.
-    HeapBlock grown;
+    // The first block is full, or the data ended early.  Go on in a larger
+    // block, sized for the whole result by the expansion seen so far, so that
+    // the output is mostly written once and handed over without a copy.
+    const size_t compressed = n - h - kTrailerSize;
+    const size_t most = compressed <= limit / kMaxExpansion ? compressed * kMaxExpansion : limit;
+    RexxBlock block = std::move(first);
     size_t capacity = step;
     while (!ended) {
         if (strm->avail_out != 0 || capacity == limit)
             return report(retstr, room, kStatusTarget);
-        size_t next = capacity <= limit / 2 ? capacity * 2 : limit;
-        void* moved = std::realloc(grown.get(), next);
-        if (!moved)
+        size_t next = 0;
+        RexxBlock larger =
+            allocate_more(capacity, next_capacity(*strm, capacity, most, limit), &next);
+        if (!larger)
             return report(retstr, room, kStatusTarget);
-        grown.release();
-        grown.reset(static_cast<unsigned char*>(moved));
-        if (first) {
-            std::memcpy(grown.get(), first.get(), capacity);
-            first.reset();
-        }
-        strm->next_out = grown.get() + capacity;
+        std::memcpy(larger.get(), block.get(), capacity);
+        block = std::move(larger);
+        strm->next_out = reinterpret_cast<unsigned char*>(block.get()) + capacity;
         strm->avail_out = static_cast<uInt>(next - capacity);
         capacity = next;
         if (!inflate_some(strm, &ended))
             return report(retstr, room, kStatusTarget);
     }
-    const size_t produced = strm->total_out;
-    RexxBlock result = rexx_allocate(produced);
-    if (!result)
-        return report(retstr, room, kStatusTarget);
-    std::memcpy(result.get(), grown.get(), produced);
-    return hand_over(retstr, result.release(), produced);
+    return hand_over(retstr, block.release(), strm->total_out);
 }

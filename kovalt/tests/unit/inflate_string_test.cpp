@@ -148,6 +148,21 @@ TEST(InflateString, LargeExpansions)
 
     const std::string text = rexxtest::sample_text(3 << 20);
     EXPECT_TRUE(inflate_string(expected_member(text, 9)).value == text);
+
+    // The rate of expansion changes along the stream: the room judged from
+    // the start is too small, or far too large.
+    const std::string noise = rexxtest::random_bytes(300000, 9);
+    for (const std::string& data : {noise + std::string(20u << 20, '\0') + noise,
+                                    std::string(20u << 20, '\0') + noise + noise}) {
+        auto r = inflate_string(expected_member(data, 6));
+        EXPECT_EQ(r.value.size(), data.size());
+        EXPECT_TRUE(r.value == data);
+    }
+
+    // Cut short far beyond the first block: still status "2".
+    const std::string long_member = expected_member(std::string(8u << 20, '\0'), 6);
+    EXPECT_EQ(inflate_string(long_member.substr(0, long_member.size() - 8 - 500) + kTrailer).value,
+              "2");
 }
 
 TEST(InflateString, SixtyFourMebibytesOfZerosInOnePass)
