@@ -10,6 +10,7 @@ mean the examples were no longer found, not that they all passed.
 """
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 
@@ -49,7 +50,8 @@ def main(docs):
         for line, program in found:
             count += 1
             folder = SCRATCH / f"{doc.stem}-{line}"
-            folder.mkdir(parents=True, exist_ok=True)
+            shutil.rmtree(folder, ignore_errors=True)  # nothing left of a run before
+            folder.mkdir(parents=True)
             script = folder / "example.rexx"
             script.write_text(program)
             run = subprocess.run([REGINA, str(script)], cwd=folder, capture_output=True,
