@@ -1,8 +1,10 @@
 // rexxgz_bench: every worker function of kovalt and tamwick against plain zlib
 // doing the same work, and the gzip command, in one run.
 //
-//   rexxgz_bench [--quick] [--only NAME] [--kovalt LIB] [--tamwick LIB]
-//                [--work DIR] [--csv FILE]        the throughput table
+//   rexxgz_bench [--quick] [--wall] [--only FUNCTION] [--data KIND] [--kovalt LIB]
+//                [--tamwick LIB] [--work DIR] [--csv FILE]   the throughput table
+//
+// Times are processor time of the job (--wall: wall-clock time).
 //   rexxgz_bench --memory [--quick] [--kovalt LIB] [--tamwick LIB] [--work DIR]
 //                [--csv FILE]                     the peak resident sizes
 #include "check.h"
@@ -38,6 +40,7 @@ struct Options {
     std::string work = "/tmp";
     std::string csv;
     std::string only;
+    std::string data;
     bool quick = false;
     bool memory = false;
 };
@@ -72,7 +75,7 @@ Sizes sizes_for(bool quick)
         return {{4 * KiB, 64 * KiB, 1 * MiB}, 16 * MiB, {4 * KiB, 64 * KiB, 1 * MiB}, 32 * MiB,
                 {1 * MiB}, {3, 0.02}, {3, 0}};
     return {{4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB}, 64 * MiB, {4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB},
-            256 * MiB, {1 * MiB, 16 * MiB}, {5, 0.05}, {3, 0}};
+            256 * MiB, {1 * MiB, 16 * MiB}, {7, 0.05}, {3, 0}};
 }
 
 std::string size_text(size_t n)
@@ -193,6 +196,8 @@ void Bench::strings(Kind kind, size_t size, bool all_levels)
             add({"kvtDeflateString", kind_name(kind), size, digit, 0, 0, 0, NAN, target}, t, checked, size);
         }
     }
+    if (!wanted("kvtInflateString") && !wanted("TmwkString") && !wanted("DetmwkString"))
+        return;
     const std::string member = make_member(input, kDefaultLevel);
     const std::string member_count = std::to_string(member.size());
     // The inflate target for zeros is laxer: they expand about 1000 times.
@@ -333,16 +338,22 @@ void Bench::run()
 {
     std::printf("%-16s %-7s %8s %5s %10s %10s %7s %9s  %s\n", "function", "data", "size", "level",
                 "ours MB/s", "zlib MB/s", "ratio", "us/call+", "target");
-    const Kind kinds[] = {Kind::text, Kind::binary, Kind::random, Kind::zeros};
+    std::vector<Kind> kinds, big;
+    for (Kind kind : {Kind::text, Kind::binary, Kind::random, Kind::zeros})
+        if (opt_.data.empty() || opt_.data == kind_name(kind)) {
+            kinds.push_back(kind);
+            if (kind == Kind::text || kind == Kind::zeros)
+                big.push_back(kind);
+        }
     for (size_t size : sizes_.strings)
         for (Kind kind : kinds)
             strings(kind, size, true);
-    for (Kind kind : {Kind::text, Kind::zeros})
+    for (Kind kind : big)
         strings(kind, sizes_.big_string, false);
     for (size_t size : sizes_.files)
         for (Kind kind : kinds)
             files(kind, size, true);
-    for (Kind kind : {Kind::text, Kind::zeros})
+    for (Kind kind : big)
         files(kind, sizes_.big_file, false);
     for (size_t size : sizes_.command)
         for (Kind kind : kinds)
@@ -422,6 +433,8 @@ int main(int argc, char** argv)
             opt.quick = true;
         else if (a == "--memory")
             opt.memory = true;
+        else if (a == "--wall")
+            use_clock(Clock::wall);
         else if (a == "--kovalt" && has_value)
             opt.kovalt = argv[++i];
         else if (a == "--tamwick" && has_value)
@@ -432,9 +445,11 @@ int main(int argc, char** argv)
             opt.csv = argv[++i];
         else if (a == "--only" && has_value)
             opt.only = argv[++i];
+        else if (a == "--data" && has_value)
+            opt.data = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--memory] [--only FUNCTION] [--kovalt LIB] "
-                                 "[--tamwick LIB] [--work DIR] [--csv FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--memory] [--wall] [--only FUNCTION] [--data KIND] "
+                                 "[--kovalt LIB] [--tamwick LIB] [--work DIR] [--csv FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -444,6 +459,7 @@ int main(int argc, char** argv)
     Bench bench(opt);
     if (!bench.ready())
         return 2;
+    std::printf("times: %s\n", clock_name());
     bench.run();
     if (!opt.csv.empty() && !write_csv(opt.csv, bench.rows())) {
         std::fprintf(stderr, "bench: cannot write %s\n", opt.csv.c_str());

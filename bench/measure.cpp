@@ -1,5 +1,6 @@
 #include "measure.h"
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -8,11 +9,33 @@
 
 namespace bench {
 
+namespace {
+
+Clock g_clock = Clock::cpu;
+
+double seconds(const timeval& tv) { return tv.tv_sec + tv.tv_usec * 1e-6; }
+
+}  // namespace
+
+void use_clock(Clock clock) { g_clock = clock; }
+
+const char* clock_name()
+{
+    return g_clock == Clock::cpu ? "processor time (user + system) of the job, children included"
+                                 : "wall-clock time";
+}
+
 double now()
 {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
+    if (g_clock == Clock::wall) {
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return ts.tv_sec + ts.tv_nsec * 1e-9;
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    return ts.tv_sec + ts.tv_nsec * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime);
 }
 
 namespace {

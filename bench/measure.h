@@ -12,6 +12,13 @@ struct Plan {
                            // 0: one run per sample and no warm-up run
 };
 
+// What a sample measures.  cpu: processor time (user and system) of the
+// calling thread plus that of finished child processes, so that other load
+// on a shared machine does not count; wall: the monotonic clock.
+enum class Clock { cpu, wall };
+void use_clock(Clock clock);
+const char* clock_name();
+
 struct Timing {
     double ours_s = 0;     // median seconds per job
     double ref_s = 0;
@@ -23,7 +30,7 @@ using Job = std::function<bool()>;
 
 Timing compare(const Job& ours, const Job& reference, const Plan& plan);
 
-// Seconds on the monotonic clock.
+// Seconds on the chosen clock.
 double now();
 
 }  // namespace bench

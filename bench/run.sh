@@ -5,7 +5,10 @@
 # (throughput against zlib), memory.csv (peak resident sizes) and rexx.csv
 # (REXX calls against the gzip command); the whole output also goes to
 # BUILD_DIR/bench/report.txt.  BENCH_QUICK=1 runs smaller sizes and fewer
-# repetitions; BENCH_ONLY=kvtDeflateString limits the table to one function.
+# repetitions; BENCH_ONLY=kvtDeflateString limits the table to one function;
+# BENCH_WALL=1 times by the wall clock instead of the processor time of the
+# work; BENCH_TMPDIR names the folder for the temporary files (default
+# TMPDIR, else /tmp).
 set -eu
 build=${1:?usage: bench/run.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +17,7 @@ build=$(cd "$build" && pwd)
 cmake --build "$build" --target rexxgz_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 out="$build/bench"
 mkdir -p "$out"
-work=$(mktemp -d "${TMPDIR:-/tmp}/rexxgz-bench.XXXXXX")
+work=$(mktemp -d "${BENCH_TMPDIR:-${TMPDIR:-/tmp}}/rexxgz-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 bench="$build/bin/rexxgz_bench"
@@ -25,12 +28,16 @@ if [ "${BENCH_QUICK:-0}" != 0 ]; then
     args+=(--quick)
     count=100
 fi
+table=()
+if [ "${BENCH_WALL:-0}" != 0 ]; then
+    table+=(--wall)
+fi
 
 run() {
     echo "rexxgz benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
     echo "zlib $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' /usr/include/zlib.h), $(gzip --version | head -1), $(regina -v 2>&1 | head -1)"
     echo "MB/s = 10^6 uncompressed bytes per second; ratio = ours / zlib (medians, same run);"
-    echo "us/call+ = time per call above zlib's for 4 KiB strings."
+    echo "us/call+ = time per call above zlib's for 4 KiB strings; load average $(cut -d' ' -f1-3 /proc/loadavg)."
     echo
     if [ -z "${BENCH_ONLY:-}" ]; then
         echo "== Peak resident size of one process compressing and decompressing one file"
@@ -38,7 +45,7 @@ run() {
         echo
     fi
     echo "== Throughput against plain zlib doing the same work"
-    "$bench" "${args[@]}" --csv "$out/results.csv" ${BENCH_ONLY:+--only "$BENCH_ONLY"}
+    "$bench" "${args[@]}" "${table[@]}" --csv "$out/results.csv" ${BENCH_ONLY:+--only "$BENCH_ONLY"}
     if [ -z "${BENCH_ONLY:-}" ]; then
         echo
         echo "== From REXX under regina: $count strings of 4 KiB"
