@@ -99,8 +99,8 @@ KOVALT_EXPORT ULONG KVTDEFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXST
 
     // One block: the copy buffer, then the output buffer.
     HeapBlock buffers(static_cast<unsigned char*>(std::malloc(kCopySize + kOutSize)));
-    DeflateStream stream;
-    if (!buffers || stream.init(level, kRawWindowBits, kMemLevel) != Z_OK)
+    ZStream stream;
+    if (!buffers || stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
         return report(retstr, room, kStatusTarget);
     unsigned char* in = buffers.get();
     Writer writer{target.get(), stream.get(), in + kCopySize};

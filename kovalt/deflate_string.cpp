@@ -73,8 +73,8 @@ KOVALT_EXPORT ULONG KVTDEFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
         return report(retstr, room, kStatusTarget);
     unsigned char* member = reinterpret_cast<unsigned char*>(block.get());
 
-    DeflateStream stream;
-    if (stream.init(level, kRawWindowBits, kMemLevel) != Z_OK)
+    ZStream stream;
+    if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
         return report(retstr, room, kStatusTarget);
     std::memcpy(member, kHeader, kHeaderSize);
     z_stream* strm = stream.get();

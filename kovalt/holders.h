@@ -30,46 +30,37 @@ private:
     int fd_;
 };
 
-// A z_stream set up for raw deflate or inflate; ended when the owner goes.
-class DeflateStream {
+// A z_stream, ended (deflateEnd or inflateEnd) when the owner goes if it
+// was set up.
+class ZStream {
 public:
-    DeflateStream() = default;
-    ~DeflateStream() { if (active_) deflateEnd(&strm_); }
-    DeflateStream(const DeflateStream&) = delete;
-    DeflateStream& operator=(const DeflateStream&) = delete;
+    ZStream() = default;
+    ~ZStream() { if (end_) end_(&strm_); }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
 
-    int init(int level, int window_bits, int mem_level)
+    // Raw deflate at `level`, or raw inflate; zlib's result code.
+    int init_deflate(int level, int window_bits, int mem_level)
     {
-        int rc = deflateInit2(&strm_, level, Z_DEFLATED, window_bits, mem_level,
-                              Z_DEFAULT_STRATEGY);
-        active_ = rc == Z_OK;
-        return rc;
+        return started(deflateInit2(&strm_, level, Z_DEFLATED, window_bits, mem_level,
+                                    Z_DEFAULT_STRATEGY), deflateEnd);
+    }
+    int init_inflate(int window_bits)
+    {
+        return started(inflateInit2(&strm_, window_bits), inflateEnd);
     }
     z_stream* get() { return &strm_; }
 
 private:
-    z_stream strm_{};
-    bool active_ = false;
-};
-
-class InflateStream {
-public:
-    InflateStream() = default;
-    ~InflateStream() { if (active_) inflateEnd(&strm_); }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-
-    int init(int window_bits)
+    int started(int rc, int (*end)(z_streamp))
     {
-        int rc = inflateInit2(&strm_, window_bits);
-        active_ = rc == Z_OK;
+        if (rc == Z_OK)
+            end_ = end;
         return rc;
     }
-    z_stream* get() { return &strm_; }
 
-private:
     z_stream strm_{};
-    bool active_ = false;
+    int (*end_)(z_streamp) = nullptr;
 };
 
 // A gzFile for reading; close_now() gives gzclose's result.

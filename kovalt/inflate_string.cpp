@@ -128,8 +128,8 @@ KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     const size_t limit = UINT_MAX / step * step;
 
     RexxBlock first = rexx_allocate(step);
-    InflateStream stream;
-    if (!first || stream.init(kRawWindowBits) != Z_OK)
+    ZStream stream;
+    if (!first || stream.init_inflate(kRawWindowBits) != Z_OK)
         return report(retstr, room, kStatusTarget);
     z_stream* strm = stream.get();
     strm->next_in = const_cast<unsigned char*>(input + h);

@@ -9,13 +9,13 @@
 
 namespace kvttest {
 
-// Raw deflate stream (no wrapper) of `data` as zlib makes it with 15 window
-// bits, memory level 8 and the default strategy.
-inline std::string raw_deflate(const std::string& data, int level)
+// `data` deflated by zlib with `window_bits` (-15 raw, 31 gzip wrapper),
+// memory level 8 and the default strategy.
+inline std::string zlib_deflate(const std::string& data, int level, int window_bits)
 {
     z_stream s{};
-    deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&s, data.size()), '\0');
+    deflateInit2(&s, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, data.size()) + 32, '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     s.avail_in = static_cast<uInt>(data.size());
     s.next_out = reinterpret_cast<Bytef*>(&out[0]);
@@ -24,6 +24,12 @@ inline std::string raw_deflate(const std::string& data, int level)
     out.resize(s.total_out);
     deflateEnd(&s);
     return out;
+}
+
+// The raw deflate stream kovalt must write for `data` at `level`.
+inline std::string raw_deflate(const std::string& data, int level)
+{
+    return zlib_deflate(data, level, -15);
 }
 
 inline std::string le32(uint32_t v)
@@ -52,17 +58,7 @@ inline std::string expected_member(const std::string& data, int level)
 // A gzip member written by zlib's gzip wrapper (its own header bytes).
 inline std::string zlib_gzip(const std::string& data, int level = 6)
 {
-    z_stream s{};
-    deflateInit2(&s, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&s, data.size()) + 32, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    s.avail_in = static_cast<uInt>(data.size());
-    s.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    s.avail_out = static_cast<uInt>(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
+    return zlib_deflate(data, level, 15 + 16);
 }
 
 // Decompresses one gzip member with zlib; `ok` tells whether it was a
