@@ -19,8 +19,8 @@
 #include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
-// Without the probe, a single request above 64 MiB stops the test instead.
-extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=64"; }
+// Without the probe, a single request above 256 MiB stops the test instead.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=256"; }
 #endif
 
 namespace {
@@ -283,6 +283,19 @@ TEST(BadInput, IsizeClaimsUpToFourGiB)
                 expect_data(reader.read(m, what), data, what);
             }
         }
+    }
+}
+
+// A member that expands about a thousandfold, 64 MiB of zeros in some
+// 65 KB, is read in one pass by both readers: a reader that restarted in a
+// block 3n larger each time would take minutes and hit the test's timeout.
+TEST(BadInput, HighlyExpandingMemberIsReadInOnePass)
+{
+    const std::string zeros(64u << 20, '\0');
+    const std::string m = reftest::member(zeros);
+    for (const Reader& reader : kReaders) {
+        const std::string what = std::string(reader.name) + ", 64 MiB of zeros";
+        expect_data(reader.read(m, what), zeros, what);
     }
 }
 
