@@ -1,5 +1,6 @@
 // Shared pieces of the libFuzzer targets: calling an export exactly as Regina
-// does, and zlib's own reading of a gzip member as the reference.
+// does, and an independent reading of tamwick's length argument.  zlib's own
+// reading of a member, the reference, is reftest::gunzip of the tests.
 //
 // Every argument lives in heap storage of exactly its length with no
 // terminating zero, so that AddressSanitizer stops a read one byte past it.
@@ -9,7 +10,8 @@
 
 #define INCL_RXFUNC
 #include <rexxsaa.h>
-#include <zlib.h>
+
+#include "gzip_ref.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace fuzzcall {
+
+using reftest::gunzip;
 
 using Arg = std::optional<std::string>;  // nullopt: an omitted argument
 
@@ -80,31 +84,6 @@ inline Result call(RexxFunctionHandler* fn, const std::vector<Arg>& args)
         out.value.assign(ret.strptr, ret.strlength);  // ASan checks the block holds it
     if (out.allocated && ret.strptr)
         RexxFreeMemory(ret.strptr);
-    return out;
-}
-
-// zlib's reading of the gzip member at the start of `in` (header, its CRC
-// when FHCRC is set, deflate data, CRC-32 and ISIZE all checked).  nullopt
-// when zlib does not accept it.
-inline std::optional<std::string> gunzip(const std::string& in)
-{
-    z_stream s{};
-    if (inflateInit2(&s, 16 + MAX_WBITS) != Z_OK)
-        return std::nullopt;
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    s.avail_in = static_cast<uInt>(in.size());
-    std::string out;
-    char chunk[16384];
-    int rc;
-    do {
-        s.next_out = reinterpret_cast<Bytef*>(chunk);
-        s.avail_out = sizeof chunk;
-        rc = inflate(&s, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - s.avail_out);
-    } while (rc == Z_OK);
-    inflateEnd(&s);
-    if (rc != Z_STREAM_END)
-        return std::nullopt;
     return out;
 }
 
