@@ -348,6 +348,9 @@ TEST(BadInput, TmwkStringLengths)
         {"-2147483648", 0}, {"$80000000", -1},  {"-1", -1},         {"-0", 0},
         {"7", -1},         {"x", 0},            {"", 0},            {"3 ", 0},
         {" 3", 3},         {"+3", 3},           {"$6", 6},          {std::string(300, '1'), 0},
+        // only the first 255 characters count, and a zero byte ends the text
+        {std::string(254, ' ') + "3", 3},       {std::string(255, ' ') + "3", 0},
+        {std::string("3\0" "9", 3), 3},         {std::string("\0" "3", 2), 0},
     };
     for (const auto& c : cases) {
         const std::string what = "TmwkString with length '" + c.text.substr(0, 20) + "'";
