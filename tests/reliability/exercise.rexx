@@ -34,6 +34,8 @@ call expect 'kvtDeflateString level 0', kvtInflateString(kvtDeflateString(data, 
 call expect 'kvtDeflateString level 12', kvtDeflateString(data, 12), '2'
 call expect 'kvtInflateString cut', kvtInflateString(left(m, length(m) % 2)), '2'
 call expect 'kvtInflateString garbage', kvtInflateString(copies('garbage', 9)), '2'
+bad = left(m, 10) || copies('ff'x, 40) || right(m, 8)   /* a reserved block type */
+call expect 'kvtInflateString damaged', kvtInflateString(bad), '2'
 call expect 'kvtInflateString empty', kvtInflateString(''), '2'
 call expect40 "kvtDeflateString('abc', ' 5')"
 call expect40 "kvtInflateString()"
@@ -60,6 +62,7 @@ call expect40 "TmwkString(10, 'abc')"
 call expect40 "DetmwkString(17, copies('x', 17))"
 call expect40 "DetmwkString(length(t) % 2, left(t, length(t) % 2))"
 call expect40 "DetmwkString(30, copies('x', 30))"
+call expect40 "DetmwkString(length(bad), bad)"
 
 /* across the packages */
 call expect 'kovalt reads tamwick', kvtInflateString(t) == data, 1
