@@ -4,8 +4,12 @@ fails when valgrind reports a leak or a memory error whose stack passes
 through libkovalt or libtamwick.  Regina's own allocations are not ours and
 are ignored.  Also fails when the REXX program finds a wrong result.
 
-    valgrind_leaks.py EXERCISE.rexx
+    run_exercise.py EXERCISE.rexx [--direct]
 Environment (set by CTest): REGINA, LD_LIBRARY_PATH with the built libraries.
+
+With --direct (the sanitizer builds) the program runs under regina alone,
+with the sanitizer runtime of TEST_PRELOAD preloaded, and only its own
+verdict counts.
 """
 import gzip
 import os
@@ -34,11 +38,7 @@ def describe(error):
     return "\n".join(lines)
 
 
-def main():
-    exercise = os.path.abspath(sys.argv[1])
-    if not shutil.which("valgrind"):
-        print("valgrind is not installed (scripts/install-deps.sh installs it)")
-        return 1
+def write_inputs():
     data = (b"The quick brown fox\r\njumps over\x1a the lazy dog.\x00\n" * 2000) + os.urandom(5000)
     with open("plain.txt", "wb") as f:
         f.write(data)
@@ -49,6 +49,23 @@ def main():
     for name in os.listdir("."):
         if name.startswith(("k", "t")) and name.endswith((".gz", ".out")):
             os.remove(name)
+
+
+def run_direct(exercise):
+    env = dict(os.environ)
+    if env.get("TEST_PRELOAD"):
+        env["LD_PRELOAD"] = env["TEST_PRELOAD"]
+    return subprocess.run([env.get("REGINA", "regina"), exercise], env=env).returncode
+
+
+def main():
+    exercise = os.path.abspath(sys.argv[1])
+    write_inputs()
+    if "--direct" in sys.argv[2:]:
+        return run_direct(exercise)
+    if not shutil.which("valgrind"):
+        print("valgrind is not installed (scripts/install-deps.sh installs it)")
+        return 1
 
     cmd = ["valgrind", "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
            "--num-callers=50", "--xml=yes", "--xml-file=valgrind.xml",
