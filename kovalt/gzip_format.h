@@ -40,4 +40,10 @@ inline void put_trailer(unsigned char* p, unsigned long crc, unsigned long size)
         p[4 + i] = static_cast<unsigned char>(size >> (8 * i));
 }
 
+// The 32-bit number at p, least significant byte first (as in the trailer).
+inline unsigned long get_le32(const unsigned char* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned long>(p[3]) << 24;
+}
+
 }  // namespace kovalt

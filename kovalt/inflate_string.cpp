@@ -1,7 +1,8 @@
 // kvtInflateString(member): the data of one gzip member held in a string.
 // The header is parsed within the string; the deflate data behind it are
-// inflated in one pass into a block of 3n bytes that grows when it fills.
-// The trailer is not examined and bytes behind the member are ignored.
+// inflated in one pass into a block that grows when it fills.  The trailer
+// is not checked (its length only sizes the first block) and bytes behind
+// the member are ignored.
 
 #include "frame.h"
 #include "gzip_format.h"
@@ -127,7 +128,17 @@ KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     const size_t step = 3 * n;
     const size_t limit = UINT_MAX / step * step;
 
-    RexxBlock first = rexx_allocate(step);
+    // ISIZE, the length the trailer gives, sizes the first block when the
+    // compressed data can fill that much: a member of the usual kind then
+    // inflates once into a block of its size, which is neither copied nor
+    // far larger than the data.  A wrong ISIZE costs only growth or spare
+    // room; it never changes the result.
+    const size_t compressed = n - h - kTrailerSize;
+    const size_t most = compressed <= limit / kMaxExpansion ? compressed * kMaxExpansion : limit;
+    const size_t isize = get_le32(input + n - 4);
+    const size_t first_size = isize > 0 && isize <= most ? isize : step;
+
+    RexxBlock first = rexx_allocate(first_size);
     ZStream stream;
     if (!first || stream.init_inflate(kRawWindowBits) != Z_OK)
         return report(retstr, room, kStatusTarget);
@@ -135,7 +146,7 @@ KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     strm->next_in = const_cast<unsigned char*>(input + h);
     strm->avail_in = static_cast<uInt>(n - h - kTrailerSize);
     strm->next_out = reinterpret_cast<unsigned char*>(first.get());
-    strm->avail_out = static_cast<uInt>(step);
+    strm->avail_out = static_cast<uInt>(first_size);
 
     bool ended = false;
     if (!inflate_some(strm, &ended))
@@ -146,10 +157,8 @@ KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     // The first block is full, or the data ended early.  Go on in a larger
     // block, sized for the whole result by the expansion seen so far, so that
     // the output is mostly written once and handed over without a copy.
-    const size_t compressed = n - h - kTrailerSize;
-    const size_t most = compressed <= limit / kMaxExpansion ? compressed * kMaxExpansion : limit;
     RexxBlock block = std::move(first);
-    size_t capacity = step;
+    size_t capacity = first_size;
     while (!ended) {
         if (strm->avail_out != 0 || capacity == limit)
             return report(retstr, room, kStatusTarget);
