@@ -12,8 +12,12 @@ namespace kovalt {
 
 namespace {
 
-// Input buffer of the gzip reader: large reads, fewer system calls.
-constexpr unsigned kReadBuffer = 131072;
+// Input buffer of the gzip reader.  gzread inflates straight into the
+// caller's buffer when asked for at least twice its own size, so with 16 KiB
+// our 32 KiB reads are decompressed in place, and its buffers (16 and 32 KiB)
+// come from the heap.  128 KiB put every byte through zlib's own output
+// buffer and, in a fresh process, took new mappings on every call.
+constexpr unsigned kReadBuffer = 16384;
 
 }  // namespace
 
