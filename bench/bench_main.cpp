@@ -5,6 +5,8 @@
 //                [--tamwick LIB] [--work DIR] [--csv FILE]   the throughput table
 //
 // Times are processor time of the job (--wall: wall-clock time).
+//   rexxgz_bench --child ...                    one part of the table, measured in
+//                                               this process (what each child does)
 //   rexxgz_bench --memory [--quick] [--kovalt LIB] [--tamwick LIB] [--work DIR]
 //                [--csv FILE]                     the peak resident sizes
 #include "check.h"
@@ -17,12 +19,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,8 @@ struct Options {
     std::string data;
     bool quick = false;
     bool memory = false;
+    bool wall = false;
+    bool child = false;
 };
 
 // What one row of the table measured.
@@ -65,7 +72,8 @@ struct Sizes {
     std::vector<size_t> files;
     size_t big_file;
     std::vector<size_t> command;  // the gzip command
-    Plan small;                   // plans for jobs below and above 16 MiB
+    Plan small;                   // plans for jobs below 16 MiB, up to 64 MiB, and larger
+    Plan medium;
     Plan large;
 };
 
@@ -73,9 +81,9 @@ Sizes sizes_for(bool quick)
 {
     if (quick)
         return {{4 * KiB, 64 * KiB, 1 * MiB}, 16 * MiB, {4 * KiB, 64 * KiB, 1 * MiB}, 32 * MiB,
-                {1 * MiB}, {3, 0.02}, {3, 0}};
+                {1 * MiB}, {3, 0.02}, {3, 0}, {3, 0}};
     return {{4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB}, 64 * MiB, {4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB},
-            256 * MiB, {1 * MiB, 16 * MiB}, {7, 0.05}, {3, 0}};
+            256 * MiB, {1 * MiB, 16 * MiB}, {7, 0.05}, {5, 0}, {3, 0}};
 }
 
 std::string size_text(size_t n)
@@ -121,7 +129,7 @@ private:
     }
     const Plan& plan_for(size_t size) const
     {
-        return size >= 16 * MiB ? sizes_.large : sizes_.small;
+        return size < 16 * MiB ? sizes_.small : size < 64 * MiB ? sizes_.medium : sizes_.large;
     }
     const std::string& data(Kind kind);
     void add(Row row, const Timing& t, bool checked, size_t bytes);
@@ -154,7 +162,7 @@ void Bench::add(Row row, const Timing& t, bool checked, size_t bytes)
         row.ours_mbps = bytes / t.ours_s / 1e6;
         row.ref_mbps = bytes / t.ref_s / 1e6;
         row.ratio = t.ref_s / t.ours_s;
-        if (row.size <= 4 * KiB && row.function.find("String") != std::string::npos)
+        if (row.size <= 4 * KiB)
             row.overhead_us = (t.ours_s - t.ref_s) * 1e6;
     }
     std::printf("%-16s %-7s %8s %5s %10.1f %10.1f %7.3f", row.function.c_str(), row.dataset.c_str(),
@@ -336,8 +344,6 @@ void Bench::command(Kind kind, size_t size)
 
 void Bench::run()
 {
-    std::printf("%-16s %-7s %8s %5s %10s %10s %7s %9s  %s\n", "function", "data", "size", "level",
-                "ours MB/s", "zlib MB/s", "ratio", "us/call+", "target");
     std::vector<Kind> kinds, big;
     for (Kind kind : {Kind::text, Kind::binary, Kind::random, Kind::zeros})
         if (opt_.data.empty() || opt_.data == kind_name(kind)) {
@@ -345,9 +351,10 @@ void Bench::run()
             if (kind == Kind::text || kind == Kind::zeros)
                 big.push_back(kind);
         }
+    // Levels 1 and 9 only up to 1 MiB: at 16 MiB they add minutes and nothing new.
     for (size_t size : sizes_.strings)
         for (Kind kind : kinds)
-            strings(kind, size, true);
+            strings(kind, size, size <= 1 * MiB);
     for (Kind kind : big)
         strings(kind, sizes_.big_string, false);
     for (size_t size : sizes_.files)
@@ -358,6 +365,36 @@ void Bench::run()
     for (size_t size : sizes_.command)
         for (Kind kind : kinds)
             command(kind, size);
+}
+
+// Per function: the rows with a target, the least and the median ratio, and
+// the rows that missed.
+void summary(const std::vector<Row>& rows)
+{
+    std::vector<std::string> functions;
+    for (const Row& r : rows)
+        if (r.target > 0 && std::find(functions.begin(), functions.end(), r.function) == functions.end())
+            functions.push_back(r.function);
+    if (functions.empty())
+        return;
+    std::printf("\n%-16s %5s %7s %7s %7s  %s\n", "function", "rows", "least", "median", "missed",
+                "least at");
+    for (const auto& f : functions) {
+        std::vector<const Row*> mine;
+        for (const Row& r : rows)
+            if (r.function == f && r.target > 0 && r.ok)
+                mine.push_back(&r);
+        if (mine.empty())
+            continue;
+        std::sort(mine.begin(), mine.end(), [](const Row* a, const Row* b) { return a->ratio < b->ratio; });
+        int missed = 0;
+        for (const Row* r : mine)
+            missed += r->ratio < r->target;
+        const Row& least = *mine.front();
+        std::printf("%-16s %5zu %7.3f %7.3f %7d  %s %s level %s\n", f.c_str(), mine.size(), least.ratio,
+                    mine[mine.size() / 2]->ratio, missed, least.dataset.c_str(),
+                    size_text(least.size).c_str(), least.level.c_str());
+    }
 }
 
 bool write_csv(const std::string& path, const std::vector<Row>& rows)
@@ -377,6 +414,81 @@ bool write_csv(const std::string& path, const std::vector<Row>& rows)
         std::fprintf(f, ",%s\n", !r.ok ? "failed" : r.target == 0 ? "" : r.ratio >= r.target ? "met" : "missed");
     }
     return std::fclose(f) == 0;
+}
+
+std::vector<Row> read_csv(const std::string& path)
+{
+    std::vector<Row> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            f.push_back(field);
+        f.resize(10);
+        Row r;
+        r.function = f[0];
+        r.dataset = f[1];
+        r.size = std::strtoull(f[2].c_str(), nullptr, 10);
+        r.level = f[3];
+        r.ours_mbps = std::atof(f[4].c_str());
+        r.ref_mbps = std::atof(f[5].c_str());
+        r.ratio = std::atof(f[6].c_str());
+        r.overhead_us = f[7].empty() ? NAN : std::atof(f[7].c_str());
+        r.target = std::atof(f[8].c_str());
+        r.ok = f[9] != "failed";
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The whole table.  Each function and data set is measured by a child
+// process of its own (this program with --child), so that every group starts
+// from the same fresh heap: what earlier rows left there would otherwise
+// place zlib's working memory differently for the two sides of a row, which
+// moved ratios by a tenth and more.
+int table(const Options& opt)
+{
+    static const char* const kFunctions[] = {
+        "kvtDeflateString", "kvtInflateString", "TmwkString", "DetmwkString",
+        "kvtDeflateFile",   "kvtInflateFile",   "TmwkFile",   "DetmwkFile",
+        "gzip -6 -c",       "gzip -dc"};
+    std::printf("times: %s\n", clock_name());
+    std::printf("%-16s %-7s %8s %5s %10s %10s %7s %9s  %s\n", "function", "data", "size", "level",
+                "ours MB/s", "zlib MB/s", "ratio", "us/call+", "target");
+    std::fflush(stdout);
+    const std::string part = opt.work + "/part.csv";
+    std::vector<Row> rows;
+    bool ok = true;
+    for (const char* function : kFunctions) {
+        if (!opt.only.empty() && opt.only != function)
+            continue;
+        for (Kind kind : {Kind::text, Kind::binary, Kind::random, Kind::zeros}) {
+            if (!opt.data.empty() && opt.data != kind_name(kind))
+                continue;
+            std::vector<std::string> args = {opt.self, "--child", "--only", function,
+                                             "--data", kind_name(kind), "--kovalt", opt.kovalt,
+                                             "--tamwick", opt.tamwick, "--work", opt.work,
+                                             "--csv", part};
+            if (opt.quick)
+                args.push_back("--quick");
+            if (opt.wall)
+                args.push_back("--wall");
+            unlink(part.c_str());
+            ok = run_program(args) && ok;
+            const std::vector<Row> got = read_csv(part);
+            rows.insert(rows.end(), got.begin(), got.end());
+        }
+    }
+    unlink(part.c_str());
+    summary(rows);
+    if (!opt.csv.empty() && !write_csv(opt.csv, rows)) {
+        std::fprintf(stderr, "bench: cannot write %s\n", opt.csv.c_str());
+        return 1;
+    }
+    return ok ? 0 : 1;
 }
 
 int memory(const Options& opt)
@@ -434,7 +546,9 @@ int main(int argc, char** argv)
         else if (a == "--memory")
             opt.memory = true;
         else if (a == "--wall")
-            use_clock(Clock::wall);
+            opt.wall = true;
+        else if (a == "--child")
+            opt.child = true;
         else if (a == "--kovalt" && has_value)
             opt.kovalt = argv[++i];
         else if (a == "--tamwick" && has_value)
@@ -455,11 +569,14 @@ int main(int argc, char** argv)
     }
     if (opt.memory)
         return memory(opt);
+    if (opt.wall)
+        use_clock(Clock::wall);
+    if (!opt.child)
+        return table(opt);
 
     Bench bench(opt);
     if (!bench.ready())
         return 2;
-    std::printf("times: %s\n", clock_name());
     bench.run();
     if (!opt.csv.empty() && !write_csv(opt.csv, bench.rows())) {
         std::fprintf(stderr, "bench: cannot write %s\n", opt.csv.c_str());

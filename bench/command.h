@@ -10,4 +10,8 @@ namespace bench {
 // created or emptied; true when it exits with status 0.
 bool run_command(const std::vector<std::string>& argv, const std::string& output);
 
+// Runs `argv` (a path) with the standard streams of this process; true when
+// it exits with status 0.
+bool run_program(const std::vector<std::string>& argv);
+
 }  // namespace bench
