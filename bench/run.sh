@@ -37,7 +37,7 @@ run() {
     echo "rexxgz benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
     echo "zlib $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' /usr/include/zlib.h), $(gzip --version | head -1), $(regina -v 2>&1 | head -1)"
     echo "MB/s = 10^6 uncompressed bytes per second; ratio = ours / zlib (medians, same run);"
-    echo "us/call+ = time per call above zlib's for 4 KiB strings; load average $(cut -d' ' -f1-3 /proc/loadavg)."
+    echo "us/call+ = time per call above zlib's for 4 KiB data; load average $(cut -d' ' -f1-3 /proc/loadavg)."
     echo
     if [ -z "${BENCH_ONLY:-}" ]; then
         echo "== Peak resident size of one process compressing and decompressing one file"
