@@ -197,18 +197,24 @@ size_t ref_deflate_string(std::string_view data, int level)
 {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     const size_t n = data.size();
-    z_stream probe{};
-    if (deflateInit2(&probe, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    z_stream zs{};
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return 0;
-    const size_t room = deflateBound(&probe, n);
-    deflateEnd(&probe);
+    const size_t room = deflateBound(&zs, n);
     Block block(static_cast<unsigned char*>(std::malloc(room + kHeaderSize + kTrailerSize)));
-    if (!block)
-        return 0;
     unsigned char* p = block.get();
-    std::memcpy(p, kHeader, kHeaderSize);
-    const size_t s = raw_deflate_once(in, n, p + kHeaderSize, room, level);
-    if (s == 0)
+    int rc = Z_MEM_ERROR;
+    if (p) {
+        std::memcpy(p, kHeader, kHeaderSize);
+        zs.next_in = const_cast<unsigned char*>(in);
+        zs.avail_in = static_cast<uInt>(n);
+        zs.next_out = p + kHeaderSize;
+        zs.avail_out = static_cast<uInt>(room);
+        rc = deflate(&zs, Z_FINISH);
+    }
+    const size_t s = zs.total_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
         return 0;
     put32(p + kHeaderSize + s, crc32(0, in, static_cast<uInt>(n)));
     put32(p + kHeaderSize + s + 4, n);
