@@ -67,15 +67,18 @@ KOVALT_EXPORT ULONG KVTDEFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     if (n > kMaxData)
         return report(retstr, room, kStatusTarget);
     const size_t deflate_space = deflate_room(n);
+    // zlib's state is set up before the block is taken, as plain zlib code
+    // does.  Taken the other way round, the heap placed and released zlib's
+    // state so that every call paid more for it: 0.73 of plain zlib's speed
+    // on 64 KiB of zeros.
+    ZStream stream;
+    if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
+        return report(retstr, room, kStatusTarget);
     // The block is not zero-filled: only the S + 18 bytes written are the result.
     RexxBlock block = rexx_allocate(kHeaderSize + deflate_space + kTrailerSize);
     if (!block)
         return report(retstr, room, kStatusTarget);
     unsigned char* member = reinterpret_cast<unsigned char*>(block.get());
-
-    ZStream stream;
-    if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
-        return report(retstr, room, kStatusTarget);
     std::memcpy(member, kHeader, kHeaderSize);
     z_stream* strm = stream.get();
     strm->next_in = reinterpret_cast<unsigned char*>(argv[0].strptr);
