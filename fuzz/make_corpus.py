@@ -9,6 +9,10 @@ kvtDeflateString and TmwkString called through ctypes:
     fuzz/make_corpus.py [--kovalt build/lib/libkovalt.so --tamwick build/lib/libtamwick.so]
 
 The seeds are small on purpose; libFuzzer grows its own corpus from them.
+The files named by a hash are inputs that long fuzzing runs found, merged in
+with the target's -merge=1 (only inputs that reach new code are kept):
+
+    build-fuzz/fuzz/<target> -merge=1 fuzz/corpus/<target> build-fuzz/fuzz-corpus/<target>
 """
 import argparse
 import ctypes
