@@ -52,13 +52,6 @@ ULONG report(PRXSTRING retstr, size_t room, Status status)
     return kAccepted;
 }
 
-ULONG hand_over(PRXSTRING retstr, char* block, size_t length)
-{
-    retstr->strptr = block;
-    retstr->strlength = length;
-    return kAccepted;
-}
-
 bool file_name(const RXSTRING& arg, std::string* name)
 {
     name->assign(arg.strptr, arg.strlength);

@@ -5,12 +5,16 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
+#include "result.h"
+
 #include <cstddef>
 #include <string>
 
 #define KOVALT_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace kovalt {
+
+using rexxgz::hand_over;
 
 // Return value of an incorrect call; Regina raises error 40 for it.
 constexpr ULONG kIncorrectCall = 40;
@@ -32,9 +36,6 @@ size_t begin_call(PRXSTRING retstr);
 // its terminating zero go into the supplied buffer only when `room` holds both;
 // otherwise the text gets storage of its own from RexxAllocateMemory.
 ULONG report(PRXSTRING retstr, size_t room, Status status);
-
-// Hands `block` (from RexxAllocateMemory) to the interpreter as the result.
-ULONG hand_over(PRXSTRING retstr, char* block, size_t length);
 
 inline bool present(const RXSTRING& arg) { return arg.strptr != nullptr; }
 

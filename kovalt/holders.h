@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "result.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -86,8 +88,7 @@ using RexxBlock = std::unique_ptr<char, RexxFree>;
 
 inline RexxBlock rexx_allocate(size_t size)
 {
-    // RexxAllocateMemory counts in ULONG, which is as wide as size_t here.
-    return RexxBlock(static_cast<char*>(RexxAllocateMemory(static_cast<ULONG>(size))));
+    return RexxBlock(rexxgz::rexx_allocate(size));
 }
 
 // Working memory of one call, from the heap.

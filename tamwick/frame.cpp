@@ -34,12 +34,6 @@ ULONG set_status_result(PRXSTRING retstr, FileStatus status)
     return kAccepted;
 }
 
-void set_block_result(PRXSTRING retstr, char* block, size_t size)
-{
-    retstr->strptr = block;
-    retstr->strlength = size;
-}
-
 }  // namespace tamwick
 
 using tamwick::kAccepted;

@@ -5,6 +5,8 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
+#include "result.h"
+
 #include <cstddef>
 
 #define TAMWICK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -45,6 +47,9 @@ enum class FileStatus : char {
 ULONG set_status_result(PRXSTRING retstr, FileStatus status);
 
 // Hands `size` bytes of RexxAllocateMemory storage to Regina as the result.
-void set_block_result(PRXSTRING retstr, char* block, size_t size);
+inline void set_block_result(PRXSTRING retstr, char* block, size_t size)
+{
+    rexxgz::hand_over(retstr, block, size);
+}
 
 }  // namespace tamwick

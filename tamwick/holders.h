@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "result.h"
+
 #include <cstddef>
 #include <cstdlib>
 
@@ -94,7 +96,7 @@ private:
 class RexxBlock {
 public:
     explicit RexxBlock(size_t size)
-        : bytes_(static_cast<char*>(RexxAllocateMemory(static_cast<ULONG>(size))))
+        : bytes_(rexxgz::rexx_allocate(size))
     {
     }
     ~RexxBlock()

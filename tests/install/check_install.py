@@ -94,9 +94,11 @@ def deb(build, libdir, cpack):
     check(field("Architecture") == run("dpkg", "--print-architecture").strip(), "Architecture")
     check("<" in field("Maintainer") and field("Description"), "Maintainer and Description")
     depends = field("Depends")
-    for needed in ("libc6", "zlib1g", "libregina3"):
+    for needed in ("libc6", "zlib1g"):
         check(re.search(rf"(^|, ){needed} \(>= [^)]+\)", depends) is not None,
               f"Depends names {needed} with a version: {depends}")
+    # The libraries take their SAA calls from whichever interpreter loads them.
+    check("regina" not in depends, f"Depends names no interpreter: {depends}")
 
     listing = run("dpkg-deb", "-c", package).splitlines()
     paths = [line.split()[5] for line in listing]

@@ -23,8 +23,10 @@ class RXSTRING(ctypes.Structure):
 
 class Kovalt:
     def __init__(self):
+        # The library takes its SAA calls from the interpreter that loads it:
+        # Regina's library, loaded first and globally, stands in for one.
+        self.regina = ctypes.CDLL("libregina.so.3", mode=ctypes.RTLD_GLOBAL)
         self.lib = ctypes.CDLL(os.environ["KOVALT_LIBRARY"])
-        self.regina = ctypes.CDLL("libregina.so.3")
         self.regina.RexxFreeMemory.argtypes = [ctypes.c_void_p]
 
     def call(self, entry, *args):

@@ -1,0 +1,27 @@
+# add_rexx_package(NAME MODULE SOURCES...): one REXX external-function package.
+#
+# Every package is built the same way: the project's warnings, no exceptions
+# and no RTTI (nothing may unwind through an extern "C" entry), hidden
+# symbols with the export list NAME/NAME.map as the whole interface, and the
+# shared internal layer linked in.  The library links no interpreter: the
+# SAA calls resolve from whichever interpreter loads it.  Beside libNAME.so
+# stands libMODULE.so, a link to it, because ooRexx asks for the module name
+# exactly as the program gives it ("KOVALT").
+function(add_rexx_package name module)
+  add_library(${name} SHARED ${ARGN})
+  set(map ${CMAKE_CURRENT_SOURCE_DIR}/${name}.map)
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${map})
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  target_link_libraries(${name} PRIVATE rexxgz_common ZLIB::ZLIB)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink lib${name}.so
+            $<TARGET_FILE_DIR:${name}>/lib${module}.so
+    VERBATIM)
+  set_property(TARGET ${name} PROPERTY REXX_MODULE ${module})
+endfunction()
