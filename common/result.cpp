@@ -1,5 +1,6 @@
 #include "result.h"
 
+#include <cstring>
 #include <limits>
 
 namespace rexxgz {
@@ -9,6 +10,20 @@ char* rexx_allocate(size_t size)
     if (size > std::numeric_limits<ULONG>::max())
         return nullptr;
     return static_cast<char*>(RexxAllocateMemory(static_cast<ULONG>(size)));
+}
+
+bool set_text_result(PRXSTRING retstr, size_t room, const char* text, size_t n)
+{
+    char* out = retstr->strptr;
+    if (!out || room <= n) {
+        out = rexx_allocate(n + 1);
+        if (!out)
+            return false;
+    }
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    hand_over(retstr, out, n);
+    return true;
 }
 
 ULONG hand_over(PRXSTRING retstr, char* block, size_t length)

@@ -13,6 +13,11 @@ namespace rexxgz {
 // memory: a result is never truncated.
 char* rexx_allocate(size_t size);
 
+// Sets the result to the `n` characters at `text`: in the supplied buffer
+// when its `room` holds them and a zero byte, else in new storage.  False,
+// with the result untouched, when no storage can be had.
+bool set_text_result(PRXSTRING retstr, size_t room, const char* text, size_t n);
+
 // Hands `block` (from rexx_allocate) to the interpreter as the result.
 ULONG hand_over(PRXSTRING retstr, char* block, size_t length);
 

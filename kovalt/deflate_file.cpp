@@ -5,8 +5,7 @@
 
 #include "file_io.h"
 #include "frame.h"
-#include "gzip_format.h"
-#include "holders.h"
+#include "header.h"
 
 #include <zlib.h>
 
@@ -89,12 +88,15 @@ KOVALT_EXPORT ULONG KVTDEFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXST
     if (argc == 3 && !file_level(argv[2], &level))
         return kIncorrectCall;
 
-    Fd source;
+    FileName source_name, target_name;
+    Descriptor source;
     struct stat source_info;
-    if (!open_source(argv[0], &source, &source_info))
+    if (!read_file_name(argv[0], &source_name) ||
+        !open_source(source_name.c_str(), &source, &source_info))
         return report(retstr, room, kStatusSource);
-    Fd target;
-    if (!open_target(argv[1], source_info, &target))
+    Descriptor target;
+    if (!read_file_name(argv[1], &target_name) ||
+        !open_target(target_name.c_str(), source_info, &target))
         return report(retstr, room, kStatusTarget);
 
     // The buffers are on the stack, so that nothing is allocated but zlib's
@@ -123,8 +125,8 @@ KOVALT_EXPORT ULONG KVTDEFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXST
         if (!writer.compress(in, static_cast<size_t>(got)))
             return report(retstr, room, kStatusTarget);
     }
-    source.close_now();
-    if (!writer.finish(crc) || !target.close_now())
+    source.close();
+    if (!writer.finish(crc) || !target.close())
         return report(retstr, room, kStatusFinish);
     return report(retstr, room, kStatusOk);
 }

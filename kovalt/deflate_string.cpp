@@ -3,8 +3,7 @@
 // becomes the result: nothing is copied afterwards.
 
 #include "frame.h"
-#include "gzip_format.h"
-#include "holders.h"
+#include "header.h"
 
 #include <zlib.h>
 
@@ -75,7 +74,7 @@ KOVALT_EXPORT ULONG KVTDEFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
         return report(retstr, room, kStatusTarget);
     // The block is not zero-filled: only the S + 18 bytes written are the result.
-    RexxBlock block = rexx_allocate(kHeaderSize + deflate_space + kTrailerSize);
+    RexxBlock block = rexx_block(kHeaderSize + deflate_space + kTrailerSize);
     if (!block)
         return report(retstr, room, kStatusTarget);
     unsigned char* member = reinterpret_cast<unsigned char*>(block.get());

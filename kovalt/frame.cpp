@@ -1,7 +1,6 @@
 #include "frame.h"
 
 #include <climits>
-#include <cstring>
 
 namespace kovalt {
 
@@ -39,23 +38,11 @@ size_t begin_call(PRXSTRING retstr)
 
 ULONG report(PRXSTRING retstr, size_t room, Status status)
 {
-    char* text = retstr->strptr;
-    if (!text || room < 2) {
-        text = static_cast<char*>(RexxAllocateMemory(2));
-        if (!text)
-            return kAccepted;  // nothing left to say it with: the result stays empty
-        retstr->strptr = text;
-    }
-    text[0] = static_cast<char>('0' + status);
-    text[1] = '\0';
-    retstr->strlength = 1;
+    // Without storage for it nothing is left to say it with: the result
+    // stays empty.
+    const char digit = static_cast<char>('0' + status);
+    set_text_result(retstr, room, &digit, 1);
     return kAccepted;
-}
-
-bool file_name(const RXSTRING& arg, std::string* name)
-{
-    name->assign(arg.strptr, arg.strlength);
-    return std::memchr(name->data(), '\0', name->size()) == nullptr;
 }
 
 bool file_level(const RXSTRING& arg, int* level)

@@ -5,16 +5,16 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
-#include "result.h"
+#include "holders.h"
 
 #include <cstddef>
-#include <string>
 
 #define KOVALT_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace kovalt {
 
-using rexxgz::hand_over;
+// The shared layer: holders, file layer, gzip format, result storage.
+using namespace rexxgz;
 
 // Return value of an incorrect call; Regina raises error 40 for it.
 constexpr ULONG kIncorrectCall = 40;
@@ -38,10 +38,6 @@ size_t begin_call(PRXSTRING retstr);
 ULONG report(PRXSTRING retstr, size_t room, Status status);
 
 inline bool present(const RXSTRING& arg) { return arg.strptr != nullptr; }
-
-// The file name held by `arg`, read within its length.  False when the bytes
-// hold a zero byte: such a name names no file.
-bool file_name(const RXSTRING& arg, std::string* name);
 
 // Level of the file functions: an omitted argument is level 6, otherwise the
 // first character must be a digit and is the level; false means incorrect call.

@@ -4,7 +4,6 @@
 
 #include "file_io.h"
 #include "frame.h"
-#include "holders.h"
 
 #include <zlib.h>
 
@@ -35,18 +34,21 @@ KOVALT_EXPORT ULONG KVTINFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXST
 
     // The source is opened here rather than by gzopen, so that its identity
     // is known before the target is emptied.
-    Fd source;
+    FileName source_name, target_name;
+    Descriptor source;
     struct stat source_info;
-    if (!open_source(argv[0], &source, &source_info))
+    if (!read_file_name(argv[0], &source_name) ||
+        !open_source(source_name.c_str(), &source, &source_info))
         return report(retstr, room, kStatusSource);
-    GzReader reader(gzdopen(source.get(), "rb"));
-    if (!reader.get())
+    GzFile reader(gzdopen(source.get(), "rb"));
+    if (!reader)
         return report(retstr, room, kStatusSource);
     source.release();  // gzclose closes it now
     gzbuffer(reader.get(), kReadBuffer);
 
-    Fd target;
-    if (!open_target(argv[1], source_info, &target))
+    Descriptor target;
+    if (!read_file_name(argv[1], &target_name) ||
+        !open_target(target_name.c_str(), source_info, &target))
         return report(retstr, room, kStatusTarget);
     HeapBlock buffer(static_cast<unsigned char*>(std::malloc(kCopySize)));
     if (!buffer)
@@ -61,10 +63,10 @@ KOVALT_EXPORT ULONG KVTINFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXST
         if (!write_all(target.get(), buffer.get(), static_cast<size_t>(got)))
             return report(retstr, room, kStatusTarget);
     }
-    if (!target.close_now())
+    if (!target.close())
         return report(retstr, room, kStatusTarget);
     // gzclose reports what the reads did not: input cut short inside a member.
-    if (reader.close_now() != Z_OK)
+    if (reader.close() != Z_OK)
         return report(retstr, room, kStatusSource);
     return report(retstr, room, kStatusOk);
 }

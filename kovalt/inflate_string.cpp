@@ -5,8 +5,7 @@
 // the member are ignored.
 
 #include "frame.h"
-#include "gzip_format.h"
-#include "holders.h"
+#include "header.h"
 
 #include <zlib.h>
 
@@ -24,41 +23,14 @@ namespace {
 // it or leaves no room for the trailer.  Reads only the n bytes at p.
 size_t header_length(const unsigned char* p, size_t n)
 {
-    if (n < kHeaderSize || p[0] != kMagic1 || p[1] != kMagic2 || p[2] != kMethodDeflate ||
-        (p[3] & kFlagReserved) != 0)
+    if (n < kMinMemberSize || p[0] != kMagic1 || p[1] != kMagic2 ||
+        p[2] != kMethodDeflate || (p[kFlagOffset] & kFlagReserved) != 0)
         return 0;
-    const unsigned char flags = p[3];
-    size_t at = kHeaderSize;
-    if (flags & kFlagExtra) {
-        if (n - at < 2)
-            return 0;
-        size_t xlen = p[at] | static_cast<size_t>(p[at + 1]) << 8;
-        at += 2;
-        if (n - at < xlen)
-            return 0;
-        at += xlen;
-    }
-    for (unsigned char field : {kFlagName, kFlagComment}) {
-        if (!(flags & field))
-            continue;
-        const void* end = std::memchr(p + at, 0, n - at);
-        if (!end)
-            return 0;
-        at = static_cast<const unsigned char*>(end) - p + 1;
-    }
-    if (flags & kFlagHeaderCrc) {
-        if (n - at < 2)
-            return 0;
-        at += 2;
-    }
-    if (n - at < kTrailerSize)
+    size_t start;
+    if (!skip_optional_fields(p, n - kTrailerSize, &start))
         return 0;
-    return at;
+    return start;
 }
-
-// A deflate stream yields at most 1032 bytes per byte: a match of 258
-// bytes takes at least two bits (a one-bit length code, a one-bit distance).
-constexpr size_t kMaxExpansion = 1032;
 
 // Room for the whole result, judged from the expansion so far: the output
 // made, plus the input left at the rate seen, with an eighth to spare.  At
@@ -80,7 +52,7 @@ size_t next_capacity(const z_stream& strm, size_t capacity, size_t most, size_t 
 RexxBlock allocate_more(size_t capacity, size_t want, size_t* got)
 {
     for (size_t size = want; size > capacity; size = capacity + (size - capacity) / 2) {
-        RexxBlock block = rexx_allocate(size);
+        RexxBlock block = rexx_block(size);
         if (block) {
             *got = size;
             return block;
@@ -134,11 +106,11 @@ KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     // far larger than the data.  A wrong ISIZE costs only growth or spare
     // room; it never changes the result.
     const size_t compressed = n - h - kTrailerSize;
-    const size_t most = compressed <= limit / kMaxExpansion ? compressed * kMaxExpansion : limit;
+    const size_t most = compressed <= limit / kMaxDeflateRatio ? compressed * kMaxDeflateRatio : limit;
     const size_t isize = get_le32(input + n - 4);
     const size_t first_size = isize > 0 && isize <= most ? isize : step;
 
-    RexxBlock first = rexx_allocate(first_size);
+    RexxBlock first = rexx_block(first_size);
     ZStream stream;
     if (!first || stream.init_inflate(kRawWindowBits) != Z_OK)
         return report(retstr, room, kStatusTarget);

@@ -5,16 +5,11 @@
 
 namespace tamwick {
 
-bool read_file_name(const RXSTRING& arg, FileName* name)
+bool read_name_argument(const RXSTRING& arg, FileName* name)
 {
-    const size_t length = arg.strlength;
-    if (!arg.strptr || length == 0 || length > kMaxNameLength)
+    if (!arg.strptr || arg.strlength == 0 || arg.strlength > kMaxNameLength)
         return false;
-    if (std::memchr(arg.strptr, '\0', length))
-        return false;
-    std::memcpy(name->text, arg.strptr, length);
-    name->text[length] = '\0';
-    return true;
+    return rexxgz::read_file_name(arg, name);
 }
 
 namespace {

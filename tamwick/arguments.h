@@ -1,6 +1,7 @@
 // Reading the workers' arguments, each within its RXSTRING length.
 #pragma once
 
+#include "file.h"
 #include "frame.h"
 
 #include <cstddef>
@@ -11,14 +12,10 @@ namespace tamwick {
 // A file name holds at most this many characters.
 inline constexpr size_t kMaxNameLength = 259;
 
-struct FileName {
-    char text[kMaxNameLength + 1];  // zero-terminated
-};
-
 // Copies a file name out of its argument.  False (an incorrect call) for an
 // omitted or empty name, one longer than kMaxNameLength, or one with a zero
 // byte inside: such a name is never opened, not even in a shortened form.
-bool read_file_name(const RXSTRING& arg, FileName* name);
+bool read_name_argument(const RXSTRING& arg, FileName* name);
 
 // Only this many characters of the length argument count.
 inline constexpr size_t kMaxLengthText = 255;

@@ -21,17 +21,8 @@ ULONG set_status_result(PRXSTRING retstr, FileStatus status)
         retstr->strlength = 0;
         return kAccepted;
     }
-    char* out = retstr->strptr;
-    if (room < 2) {
-        out = static_cast<char*>(RexxAllocateMemory(2));
-        if (!out)
-            return kIncorrectCall;
-    }
-    out[0] = static_cast<char>(status);
-    out[1] = '\0';
-    retstr->strptr = out;
-    retstr->strlength = 1;
-    return kAccepted;
+    const char text = static_cast<char>(status);
+    return set_text_result(retstr, room, &text, 1) ? kAccepted : kIncorrectCall;
 }
 
 }  // namespace tamwick

@@ -5,7 +5,7 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
-#include "result.h"
+#include "holders.h"
 
 #include <cstddef>
 
@@ -25,6 +25,9 @@ TAMWICK_ENTRY(DETMWKSTRING);
 TAMWICK_ENTRY(TMWKUNLOADFUNCS);
 
 namespace tamwick {
+
+// The shared layer: holders, file layer, gzip format, result storage.
+using namespace rexxgz;
 
 inline constexpr ULONG kAccepted = 0;
 inline constexpr ULONG kIncorrectCall = 40;  // Regina raises error 40

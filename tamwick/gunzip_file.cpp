@@ -3,7 +3,6 @@
 #include "arguments.h"
 #include "file_io.h"
 #include "frame.h"
-#include "holders.h"
 
 namespace tamwick {
 namespace {
@@ -14,13 +13,14 @@ constexpr unsigned kReadBufferSize = 128 * 1024;
 
 FileStatus gunzip_file(const char* source_name, const char* target_name)
 {
-    Descriptor source(open_source(source_name));
-    if (!source.valid())
+    Descriptor source;
+    struct stat source_info;
+    if (!open_source(source_name, &source, &source_info))
         return FileStatus::source;
-    GzStream gz(gzdopen(source.get(), "rb"));
+    GzFile gz(gzdopen(source.get(), "rb"));
     if (!gz)
         return FileStatus::source;
-    const int source_fd = source.release();  // gzclose() closes it from now on
+    source.release();  // gzclose() closes it from now on
     gzbuffer(gz.get(), kReadBufferSize);
 
     // The first block is read before the target is touched, so that a source
@@ -30,13 +30,13 @@ FileStatus gunzip_file(const char* source_name, const char* target_name)
     if (got < 0)
         return FileStatus::source;
 
-    Descriptor target(open_target(target_name, source_fd));
-    if (!target.valid())
+    Descriptor target;
+    if (!open_target(target_name, source_info, &target))
         return FileStatus::target;
 
     FileStatus status = FileStatus::ok;
     while (got > 0) {
-        if (!write_block(target.get(), block, static_cast<size_t>(got))) {
+        if (!write_all(target.get(), block, static_cast<size_t>(got))) {
             status = FileStatus::target;
             break;
         }
@@ -63,7 +63,7 @@ TAMWICK_ENTRY(DETMWKFILE)
     if (argc < kWorkerMinArgs)
         return kIncorrectCall;
     FileName source, target;
-    if (!read_file_name(argv[0], &source) || !read_file_name(argv[1], &target))
+    if (!read_name_argument(argv[0], &source) || !read_name_argument(argv[1], &target))
         return kIncorrectCall;
-    return set_status_result(retstr, gunzip_file(source.text, target.text));
+    return set_status_result(retstr, gunzip_file(source.c_str(), target.c_str()));
 }

@@ -7,48 +7,14 @@
 // sizes the first output block, but only as far as the compressed data could
 // fill it: a short member claiming gigabytes does not get them.
 #include "arguments.h"
-#include "byte_order.h"
 #include "frame.h"
 #include "gzip_format.h"
-#include "holders.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace tamwick {
 namespace {
-
-// Finds the start of the deflate data: past the fixed header and the fields
-// that FLG announces, in RFC 1952's order, none reaching past `end`.
-bool skip_header(const unsigned char* member, size_t end, size_t* start)
-{
-    const unsigned flags = member[kFlagOffset];
-    size_t pos = kHeaderSize;
-    if (flags & kFlagExtra) {
-        if (end - pos < kExtraLengthSize)
-            return false;
-        const size_t extra = member[pos] | static_cast<size_t>(member[pos + 1]) << 8;
-        pos += kExtraLengthSize;
-        if (end - pos < extra)
-            return false;
-        pos += extra;
-    }
-    for (unsigned text_flag : {kFlagName, kFlagComment}) {
-        if (!(flags & text_flag))
-            continue;
-        const void* zero = std::memchr(member + pos, '\0', end - pos);
-        if (!zero)
-            return false;
-        pos = static_cast<size_t>(static_cast<const unsigned char*>(zero) - member) + 1;
-    }
-    if (flags & kFlagHeaderCrc) {
-        if (end - pos < kHeaderCrcSize)
-            return false;
-        pos += kHeaderCrcSize;
-    }
-    *start = pos;
-    return true;
-}
 
 // Output that did not fit in the first block: heap chunks in a list, each at
 // least as large as all output before it, joined once at the end.
@@ -108,8 +74,8 @@ bool wants_more_room(int ret, const z_stream& z)
 bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
                     PRXSTRING retstr)
 {
-    InflateStream stream;
-    if (!stream.init(kRawDeflateWindowBits))
+    ZStream stream;
+    if (stream.init_inflate(kRawWindowBits) != Z_OK)
         return false;
     z_stream& z = *stream.get();
     z.next_in = const_cast<unsigned char*>(data);
@@ -117,10 +83,10 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
 
     const size_t plausible = size * kMaxDeflateRatio;
     const size_t first = std::max<size_t>(1, std::min<size_t>(isize, plausible));
-    RexxBlock block(first);
+    RexxBlock block = rexx_block(first);
     if (!block)
         return false;
-    z.next_out = block.data();
+    z.next_out = bytes(block);
     z.avail_out = static_cast<uInt>(first);
     int ret = inflate(&z, Z_FINISH);
     if (ret == Z_STREAM_END) {
@@ -150,11 +116,11 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
         set_block_result(retstr, block.release(), total);
         return true;
     }
-    RexxBlock result(total);
+    RexxBlock result = rexx_block(total);
     if (!result)
         return false;
-    std::memcpy(result.data(), block.data(), first);
-    unsigned char* out = result.data() + first;
+    std::memcpy(bytes(result), bytes(block), first);
+    unsigned char* out = bytes(result) + first;
     for (Chunk* chunk = more.head(); chunk; chunk = chunk->next) {
         std::memcpy(out, chunk->bytes(), chunk->used);
         out += chunk->used;
@@ -177,7 +143,7 @@ TAMWICK_ENTRY(DETMWKSTRING)
         return kIncorrectCall;
     const size_t trailer = input.size - kTrailerSize;
     size_t start;
-    if (!skip_header(input.data, trailer, &start))
+    if (!skip_optional_fields(input.data, trailer, &start))
         return kIncorrectCall;
     const uint32_t isize = get_le32(input.data + trailer + kCrcSize);
     if (!inflate_member(input.data + start, trailer - start, isize, retstr))

@@ -3,27 +3,27 @@
 #include "arguments.h"
 #include "file_io.h"
 #include "frame.h"
-#include "holders.h"
 
 namespace tamwick {
 namespace {
 
 FileStatus gzip_file(const char* source_name, const char* target_name)
 {
-    Descriptor source(open_source(source_name));
-    if (!source.valid())
+    Descriptor source;
+    struct stat source_info;
+    if (!open_source(source_name, &source, &source_info))
         return FileStatus::source;
     // The first block is read before the target is touched, so that a source
     // that cannot be read leaves the target as it was.
     unsigned char block[kCopySize];
-    ssize_t got = read_block(source.get(), block, sizeof block);
+    ssize_t got = read_some(source.get(), block, sizeof block);
     if (got < 0)
         return FileStatus::source;
 
-    Descriptor target(open_target(target_name, source.get()));
-    if (!target.valid())
+    Descriptor target;
+    if (!open_target(target_name, source_info, &target))
         return FileStatus::target;
-    GzStream gz(gzdopen(target.get(), "wb"));
+    GzFile gz(gzdopen(target.get(), "wb"));
     if (!gz)
         return FileStatus::target;
     target.release();  // gzclose() closes it from now on
@@ -34,7 +34,7 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
             status = FileStatus::target;
             break;
         }
-        got = read_block(source.get(), block, sizeof block);
+        got = read_some(source.get(), block, sizeof block);
         if (got < 0)
             status = FileStatus::source;
     }
@@ -55,7 +55,7 @@ TAMWICK_ENTRY(TMWKFILE)
     if (argc < kWorkerMinArgs)
         return kIncorrectCall;
     FileName source, target;
-    if (!read_file_name(argv[0], &source) || !read_file_name(argv[1], &target))
+    if (!read_name_argument(argv[0], &source) || !read_name_argument(argv[1], &target))
         return kIncorrectCall;
-    return set_status_result(retstr, gzip_file(source.text, target.text));
+    return set_status_result(retstr, gzip_file(source.c_str(), target.c_str()));
 }

@@ -5,10 +5,8 @@
 // and the CRC-32 overwrites the Adler-32 behind the deflate data, followed by
 // ISIZE.  With k bytes from compress() the member is k + 12 bytes long.
 #include "arguments.h"
-#include "byte_order.h"
 #include "frame.h"
-#include "gzip_format.h"
-#include "holders.h"
+#include "header.h"
 
 #include <cstring>
 
@@ -26,15 +24,15 @@ TAMWICK_ENTRY(TMWKSTRING)
     const uLong bound = compressBound(input.size);
     constexpr size_t kZlibOffset = kHeaderSize - kZlibHeaderSize;
     constexpr size_t kExtraTrailer = kTrailerSize - kZlibTrailerSize;
-    RexxBlock member(kZlibOffset + bound + kExtraTrailer);
+    RexxBlock member = rexx_block(kZlibOffset + bound + kExtraTrailer);
     if (!member)
         return kIncorrectCall;
-    unsigned char* const zlib_stream = member.data() + kZlibOffset;
+    unsigned char* const zlib_stream = bytes(member) + kZlibOffset;
     uLongf produced = bound;
     if (compress(zlib_stream, &produced, input.data, input.size) != Z_OK)
         return kIncorrectCall;  // out of memory: the room always suffices
 
-    std::memcpy(member.data(), kGzipHeader, kHeaderSize);
+    std::memcpy(bytes(member), kGzipHeader, kHeaderSize);
     unsigned char* const trailer = zlib_stream + produced - kZlibTrailerSize;
     // The length read is at most 2147483647, within crc32()'s count.
     put_le32(trailer, static_cast<uint32_t>(

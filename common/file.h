@@ -1,0 +1,46 @@
+// The file layer of the file functions: names, opening, and moving bytes.
+#pragma once
+
+#define INCL_RXFUNC
+#include <rexxsaa.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+
+#include "holders.h"
+
+namespace rexxgz {
+
+// A file name as the system takes it: the argument's bytes and a zero.
+struct FileName {
+    std::unique_ptr<char, Free> text;
+    const char* c_str() const { return text.get(); }
+};
+
+// Copies the name held by `arg`, read within its length.  False when the
+// argument is omitted, when its bytes hold a zero byte (such a name names
+// no file, not even a shortened one), or when no memory is had.
+bool read_file_name(const RXSTRING& arg, FileName* name);
+
+// Opens an existing file for reading; `info` receives its identity.  False
+// when it cannot be opened.
+bool open_source(const char* name, Descriptor* fd, struct stat* info);
+
+// Opens the target for writing only, creating it when missing, and empties
+// it when it is a regular file.  A regular target that is the source itself
+// (same device and inode, whatever path reaches it) is refused before it is
+// emptied, so that a file is never compressed onto itself; a device or pipe
+// named twice is used as asked.  False on any failure.
+bool open_target(const char* name, const struct stat& source, Descriptor* fd);
+
+// read(2) of up to `size` bytes, retried when a signal interrupts it: the
+// count, 0 at the end, -1 on failure.
+ssize_t read_some(int fd, void* buffer, size_t size);
+
+// Writes all `size` bytes, retried when a signal interrupts; false when a
+// write fails or takes no bytes.
+bool write_all(int fd, const void* buffer, size_t size);
+
+}  // namespace rexxgz

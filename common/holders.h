@@ -1,0 +1,124 @@
+// Small owners that release what a call took, on every path.
+#pragma once
+
+#define INCL_RXFUNC
+#include <rexxsaa.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "result.h"
+
+namespace rexxgz {
+
+// An open file descriptor, closed when the owner goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    // Gives the descriptor up, to a zlib stream that closes it from then on.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
+    // Closes now; false when the system reports an error.
+    bool close();
+
+private:
+    int fd_;
+};
+
+// A z_stream, ended (deflateEnd or inflateEnd) when the owner goes if it
+// was set up.
+class ZStream {
+public:
+    ZStream() = default;
+    ~ZStream()
+    {
+        if (end_)
+            end_(&strm_);
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+
+    // deflateInit2 or inflateInit2; zlib's result code.
+    int init_deflate(int level, int window_bits, int mem_level)
+    {
+        return started(deflateInit2(&strm_, level, Z_DEFLATED, window_bits, mem_level,
+                                    Z_DEFAULT_STRATEGY),
+                       deflateEnd);
+    }
+    int init_inflate(int window_bits)
+    {
+        return started(inflateInit2(&strm_, window_bits), inflateEnd);
+    }
+    z_stream* get() { return &strm_; }
+
+private:
+    int started(int rc, int (*end)(z_streamp))
+    {
+        if (rc == Z_OK)
+            end_ = end;
+        return rc;
+    }
+
+    z_stream strm_{};
+    int (*end_)(z_streamp) = nullptr;
+};
+
+// A zlib gzip-file stream; gzclose() also closes its descriptor.
+class GzFile {
+public:
+    explicit GzFile(gzFile gz = nullptr) : gz_(gz) {}
+    ~GzFile() { close(); }
+    GzFile(const GzFile&) = delete;
+    GzFile& operator=(const GzFile&) = delete;
+
+    explicit operator bool() const { return gz_ != nullptr; }
+    gzFile get() const { return gz_; }
+    // Finishes the stream now; the value of gzclose().
+    int close()
+    {
+        if (!gz_)
+            return Z_OK;
+        const gzFile gz = gz_;
+        gz_ = nullptr;
+        return gzclose(gz);
+    }
+
+private:
+    gzFile gz_;
+};
+
+// Result storage that passes to the interpreter once released.
+struct RexxFree {
+    void operator()(char* p) const { RexxFreeMemory(p); }
+};
+using RexxBlock = std::unique_ptr<char, RexxFree>;
+
+inline RexxBlock rexx_block(size_t size) { return RexxBlock(rexx_allocate(size)); }
+inline unsigned char* bytes(const RexxBlock& block)
+{
+    return reinterpret_cast<unsigned char*>(block.get());
+}
+
+// Working memory of one call, from the heap.
+struct Free {
+    void operator()(void* p) const { std::free(p); }
+};
+using HeapBlock = std::unique_ptr<unsigned char, Free>;
+
+}  // namespace rexxgz
