@@ -50,16 +50,13 @@ function(add_rexx_test name script)
 endfunction()
 
 # add_python_test(NAME SCRIPT [ARGS...]): runs SCRIPT with python3.  REGINA names
-# the interpreter, KOVALT_LIBRARY and TAMWICK_LIBRARY the built libraries.
+# the interpreter, KOVALT_LIBRARY and TAMWICK_LIBRARY the built libraries, and
+# tests/support (the ctypes harness rexx_call.py) is on the module path.
 function(add_python_test name script)
   _scratch_dir(${name} dir)
-  set(env "${TEST_ENVIRONMENT};TEST_SCRATCH=${dir};REGINA=${REGINA_PROGRAM}")
-  if(TARGET kovalt)
-    list(APPEND env "KOVALT_LIBRARY=$<TARGET_FILE:kovalt>")
-  endif()
-  if(TARGET tamwick)
-    list(APPEND env "TAMWICK_LIBRARY=$<TARGET_FILE:tamwick>")
-  endif()
+  set(env "${TEST_ENVIRONMENT};TEST_SCRATCH=${dir};REGINA=${REGINA_PROGRAM}"
+          "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support"
+          "KOVALT_LIBRARY=$<TARGET_FILE:kovalt>" "TAMWICK_LIBRARY=$<TARGET_FILE:tamwick>")
   if(TEST_PRELOAD)
     list(APPEND env "TEST_PRELOAD=${TEST_PRELOAD}")
   endif()

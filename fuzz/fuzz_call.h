@@ -1,39 +1,23 @@
-// Shared pieces of the libFuzzer targets: calling an export exactly as Regina
-// does, and an independent reading of tamwick's length argument.  zlib's own
-// reading of a member, the reference, is reftest::gunzip of the tests.
-//
-// Every argument lives in heap storage of exactly its length with no
-// terminating zero, so that AddressSanitizer stops a read one byte past it.
-// The result buffer is 256 bytes, as Regina supplies it; result storage that
-// the function allocated is released with RexxFreeMemory.
+// Shared pieces of the libFuzzer targets: calling an export exactly as an
+// interpreter does (the tests' call_entry), with the promises every call
+// keeps checked, and an independent reading of tamwick's length argument.
+// zlib's own reading of a member, the reference, is reftest::gunzip.
 #pragma once
 
-#define INCL_RXFUNC
-#include <rexxsaa.h>
-
+#include "call_core.h"
 #include "gzip_ref.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace fuzzcall {
 
 using reftest::gunzip;
-
-using Arg = std::optional<std::string>;  // nullopt: an omitted argument
-
-struct Result {
-    ULONG rc = 0;
-    bool untouched = false;  // retstr's pointer and length as passed
-    bool allocated = false;  // retstr points at storage the function allocated
-    std::string value;
-};
+using rexxtest::Arg;
+using Result = rexxtest::CallResult;
 
 // A broken promise: report it and stop, so libFuzzer keeps the input.
 [[noreturn]] inline void fail(const char* what)
@@ -48,42 +32,11 @@ inline void require(bool ok, const char* what)
         fail(what);
 }
 
-constexpr size_t kBufferSize = 256;
-
 inline Result call(RexxFunctionHandler* fn, const std::vector<Arg>& args)
 {
-    struct Free { void operator()(char* p) const { std::free(p); } };
-    std::vector<std::unique_ptr<char, Free>> storage;
-    std::vector<RXSTRING> argv(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-        argv[i].strlength = 0;
-        argv[i].strptr = nullptr;
-        if (!args[i])
-            continue;
-        const std::string& a = *args[i];
-        storage.emplace_back(static_cast<char*>(std::malloc(a.empty() ? 1 : a.size())));
-        if (!a.empty())
-            std::memcpy(storage.back().get(), a.data(), a.size());
-        argv[i].strlength = a.size();
-        argv[i].strptr = storage.back().get();
-    }
-    std::vector<char> buffer(kBufferSize, '\xEE');
-    RXSTRING ret;
-    ret.strptr = buffer.data();
-    ret.strlength = kBufferSize;
-
-    Result out;
-    out.rc = fn("FUZZ", static_cast<ULONG>(argv.size()), argv.empty() ? nullptr : argv.data(),
-                "SESSION", &ret);
+    Result out = rexxtest::call_entry(fn, "FUZZ", args);
     require(out.rc == 0 || out.rc == 40, "return value is neither 0 nor 40");
-    out.untouched = ret.strptr == buffer.data() && ret.strlength == kBufferSize;
-    out.allocated = ret.strptr != buffer.data();
-    if (!out.allocated)
-        require(ret.strlength <= kBufferSize, "result length runs past the supplied buffer");
-    if (ret.strptr && ret.strlength)
-        out.value.assign(ret.strptr, ret.strlength);  // ASan checks the block holds it
-    if (out.allocated && ret.strptr)
-        RexxFreeMemory(ret.strptr);
+    require(!out.overran, "result length runs past the supplied buffer");
     return out;
 }
 

@@ -7,9 +7,10 @@ import io
 import subprocess
 
 import kvt
+import rexx_call
 
-kvt.preload_sanitizer()
-lib = kvt.Kovalt()
+rexx_call.preload_sanitizer()
+lib = rexx_call.kovalt()
 checks = kvt.Checks()
 check = checks.check
 
@@ -23,7 +24,7 @@ def python_member(data, level, filename=None):
 
 
 def gzip_command_member(data, flags, name):
-    path = kvt.scratch(name)
+    path = rexx_call.scratch(name)
     with open(path, "wb") as f:
         f.write(data)
     # gzip stores the original name and time stamp by default (and with -N).
@@ -33,8 +34,8 @@ def gzip_command_member(data, flags, name):
 
 
 def inflate_file(member_bytes, what):
-    source = kvt.scratch("in.gz")
-    target = kvt.scratch("out")
+    source = rexx_call.scratch("in.gz")
+    target = rexx_call.scratch("out")
     with open(source, "wb") as f:
         f.write(member_bytes)
     rc, status = lib.call("KVTINFLATEFILE", source, target)

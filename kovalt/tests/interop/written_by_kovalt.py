@@ -6,9 +6,10 @@ import subprocess
 import zlib
 
 import kvt
+import rexx_call
 
-kvt.preload_sanitizer()
-lib = kvt.Kovalt()
+rexx_call.preload_sanitizer()
+lib = rexx_call.kovalt()
 checks = kvt.Checks()
 check = checks.check
 HEADER = bytes.fromhex("1f8b0800000000000003")
@@ -28,13 +29,13 @@ def member_is_sound(member, data, what):
 
 
 for name, data in kvt.sample_data().items():
-    source = kvt.scratch(name + ".in")
+    source = rexx_call.scratch(name + ".in")
     with open(source, "wb") as f:
         f.write(data)
     for level in range(10):
         what = "%s level %d" % (name, level)
         # File.
-        target = kvt.scratch("%s.%d.gz" % (name, level))
+        target = rexx_call.scratch("%s.%d.gz" % (name, level))
         rc, status = lib.call("KVTDEFLATEFILE", source, target, str(level))
         check(rc == 0 and status == b"0", what + ": kvtDeflateFile status")
         with open(target, "rb") as f:
@@ -47,7 +48,7 @@ for name, data in kvt.sample_data().items():
         rc, member = lib.call("KVTDEFLATESTRING", data, str(level))
         check(rc == 0 and len(member) >= 20, what + ": kvtDeflateString")
         member_is_sound(member, data, what + " string")
-        path = kvt.scratch("%s.%d.str.gz" % (name, level))
+        path = rexx_call.scratch("%s.%d.str.gz" % (name, level))
         with open(path, "wb") as f:
             f.write(member)
         gzip_command_reads(path, data, what + " string")

@@ -5,14 +5,22 @@ import io
 import os
 import random
 import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tamwick_call  # noqa: E402
+import rexx_call
 
-tamwick_call.rerun_with_preload()
+rexx_call.preload_sanitizer()
 SCRATCH = os.environ.get("TEST_SCRATCH", ".")
+
+
+def gzip_string(tw, data):
+    rc, member = tw.call("TMWKSTRING", str(len(data)).encode(), data)
+    assert rc == 0, rc
+    return member
+
+
+def gunzip_string(tw, member):
+    return tw.call("DETMWKSTRING", str(len(member)).encode(), member)
 
 
 def samples():
@@ -39,12 +47,12 @@ class WrittenByTamwick(unittest.TestCase):
     """Everything tamwick writes reads back to the same bytes elsewhere."""
 
     def setUp(self):
-        self.tw = tamwick_call.Tamwick()
+        self.tw = rexx_call.tamwick()
 
     def test_members(self):
         for what, data in samples().items():
             with self.subTest(what):
-                member = self.tw.gzip_string(data)
+                member = gzip_string(self.tw, data)
                 self.assertEqual(gzip.decompress(member), data)
                 self.assertEqual(gzip_command("-dc", data=member), data)
                 gzip_command("-t", data=member)
@@ -66,7 +74,7 @@ class ReadByTamwick(unittest.TestCase):
     """tamwick reads what Python and the gzip command write."""
 
     def setUp(self):
-        self.tw = tamwick_call.Tamwick()
+        self.tw = rexx_call.tamwick()
         self.data = samples()
 
     def members(self, data):
@@ -89,7 +97,7 @@ class ReadByTamwick(unittest.TestCase):
         for what, data in self.data.items():
             for writer, member in self.members(data).items():
                 with self.subTest(what + ", " + writer):
-                    self.assertEqual(self.tw.gunzip_string(member), (0, data))
+                    self.assertEqual(gunzip_string(self.tw, member), (0, data))
 
     def test_files(self):
         for what, data in self.data.items():
@@ -117,7 +125,7 @@ class ReadByTamwick(unittest.TestCase):
     def test_damaged_member_from_python(self):
         member = bytearray(gzip.compress(self.data["text 65536"]))
         del member[len(member) // 2:-8]  # cut the deflate data short
-        self.assertEqual(self.tw.gunzip_string(bytes(member))[0], 40)
+        self.assertEqual(gunzip_string(self.tw, bytes(member))[0], 40)
 
 
 if __name__ == "__main__":
