@@ -1,3 +1,4 @@
+#!/usr/bin/env regina
 /* demo.rexx: round trips of a file and a string through kovalt and tamwick.
  *
  *   regina examples/demo.rexx [FILE]

@@ -1,3 +1,4 @@
+#!/usr/bin/env regina
 /* kvtgzip.rexx: compress and decompress files like gzip and gunzip, on kovalt.
  *
  *   regina kvtgzip.rexx [-d] [-f] [-v] [-1 ... -9] FILE...

@@ -1,3 +1,4 @@
+#!/usr/bin/env regina
 /* tmwkcat.rexx: decompress gzip files to standard output, like zcat, on tamwick.
  *
  *   regina tmwkcat.rexx [FILE...]
