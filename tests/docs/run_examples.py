@@ -1,13 +1,16 @@
-"""Runs every REXX example of the reference documentation under regina.
+"""Runs every REXX example of the documentation under regina.
 
     run_examples.py DOC.md...
 
-Each fenced block marked ```rexx is a complete program that checks its own
-results; it passes by ending with exit code 0.  Every block runs in a fresh
-folder of its own, so that the files one example writes cannot help or
-hinder another.  A document without any such block fails too: that would
-mean the examples were no longer found, not that they all passed.
+Each fenced block marked ```rexx is a complete program, and the next fenced
+block, marked ```output, shows what it prints.  An example passes when it
+ends with exit code 0 and prints exactly that (standard output; anything on
+standard error fails it).  Every block runs in a fresh folder of its own, so
+that the files one example writes cannot help or hinder another.  A
+document without any such block fails too: that would mean the examples
+were no longer found, not that they all passed.
 """
+import difflib
 import os
 import pathlib
 import shutil
@@ -22,21 +25,30 @@ if os.environ.get("TEST_PRELOAD"):
     ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
 
 
-def blocks(path):
-    """Yields (line number, program text) of each rexx block in path."""
+def fences(path):
+    """Yields (line number, info string, text) of each fenced block in path."""
     lines = path.read_text().splitlines()
     start = None
     for number, line in enumerate(lines, 1):
-        if start is None and line.strip() == "```rexx":
-            start = number
-            body = []
+        if start is None and line.startswith("```"):
+            start, info, body = number, line[3:].strip(), []
         elif start is not None and line.strip() == "```":
-            yield start, "\n".join(body) + "\n"
+            yield start, info, "\n".join(body) + "\n"
             start = None
         elif start is not None:
             body.append(line)
     if start is not None:
-        raise SystemExit(f"{path}:{start}: rexx block is never closed")
+        raise SystemExit(f"{path}:{start}: block is never closed")
+
+
+def blocks(path):
+    """Yields (line number, program text, expected output) of each rexx block
+    in path; the expected output is None where no output block follows."""
+    found = list(fences(path))
+    for i, (line, info, text) in enumerate(found):
+        if info == "rexx":
+            after = found[i + 1] if i + 1 < len(found) else None
+            yield line, text, after[2] if after and after[1] == "output" else None
 
 
 def main(docs):
@@ -47,7 +59,7 @@ def main(docs):
         if not found:
             print(f"{doc}: no rexx examples found")
             failures += 1
-        for line, program in found:
+        for line, program, expected in found:
             count += 1
             folder = SCRATCH / f"{doc.stem}-{line}"
             shutil.rmtree(folder, ignore_errors=True)  # nothing left of a run before
@@ -56,11 +68,23 @@ def main(docs):
             script.write_text(program)
             run = subprocess.run([REGINA, str(script)], cwd=folder, capture_output=True,
                                  env=ENV, timeout=120)
-            if run.returncode != 0:
-                failures += 1
-                print(f"{doc}:{line}: example failed with exit code {run.returncode}")
-                sys.stdout.write(run.stdout.decode(errors="replace"))
-                sys.stdout.write(run.stderr.decode(errors="replace"))
+            printed = run.stdout.decode(errors="replace")
+            if expected is None:
+                fault = "no output block follows it"
+            elif run.returncode != 0:
+                fault = f"exit code {run.returncode}"
+            elif run.stderr:
+                fault = "it wrote to standard error"
+            elif printed != expected:
+                fault = "its output differs from the output block"
+            else:
+                continue
+            failures += 1
+            print(f"{doc}:{line}: example failed: {fault}")
+            if expected is not None:
+                sys.stdout.writelines(difflib.unified_diff(
+                    expected.splitlines(True), printed.splitlines(True), "shown", "printed"))
+            sys.stdout.write(run.stderr.decode(errors="replace"))
     print(f"{count - failures} of {count} examples passed" if count else "no examples run")
     return 1 if failures else 0
 
