@@ -5,20 +5,21 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check bench fuzz check-asan check-tsan package install clean
+.PHONY: all deps build demo check bench fuzz check-asan check-tsan package install uninstall clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# make demo [FILE=path]: round trips of a file and a string through both packages.
-demo: build
-	@scripts/demo.sh $(BUILD) $(FILE)
+# make demo [FILE=path]: builds the libraries alone, then round trips of a
+# file and a string through both packages.
+demo:
+	@JOBS=$(JOBS) scripts/demo.sh $(BUILD) $(FILE)
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -38,8 +39,14 @@ check-tsan: deps
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The manifest is kept apart: every later install into a staging folder
+# (make package, the install tests) writes install_manifest.txt anew.
 install: build
 	cmake --install $(BUILD)
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed_files.txt
+
+uninstall:
+	@scripts/uninstall.sh $(BUILD)/installed_files.txt
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need.
-# Installs only what is missing: as root directly, otherwise through sudo.
+# Installs the Debian packages that are missing, as root directly, otherwise
+# through sudo.
+#   install-deps.sh build   what building the libraries and running them under
+#                           regina need (make demo)
+#   install-deps.sh test    that and the tools of the test suite (make check);
+#                           the default
 set -eu
 
-packages=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libgtest-dev
-          python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
+build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev)
+test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
+
+case "${1:-test}" in
+    build) packages=("${build[@]}") ;;
+    test)  packages=("${build[@]}" "${test[@]}") ;;
+    *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

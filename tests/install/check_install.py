@@ -2,10 +2,14 @@
 
     check_install.py stage BUILD CMAKE
         installs BUILD with `cmake --install` into a staging folder (DESTDIR)
-        under the prefix /usr, and checks the files it put there;
+        under the prefix /usr, checks the files it put there, and then that
+        scripts/uninstall.sh, given the install's manifest, takes every one
+        of them away again;
     check_install.py deb BUILD CPACK
         builds the Debian package with cpack in the scratch folder, checks
-        its control fields and file list with dpkg-deb, and unpacks it.
+        its control fields, control files and file list with dpkg-deb,
+        unpacks it, and installs and removes it with dpkg in a dpkg root of
+        its own, which must then hold nothing of the package.
 
 Either way the unpacked tree then runs tests/install/installed.rexx (both
 packages at work, loaded from the staging folder and nowhere else) and the
@@ -17,6 +21,7 @@ import os
 import pathlib
 import re
 import shutil
+import stat
 import subprocess
 import sys
 
@@ -25,6 +30,8 @@ SOURCE = HERE.parent.parent
 SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", ".")).resolve()
 REGINA = os.environ.get("REGINA", "regina")
 DOC = "usr/share/doc/rexx-gzip"
+PROGRAMS = ("demo.rexx", "kvtgzip.rexx", "tmwkcat.rexx")
+MODULES = {"kovalt": "KOVALT", "tamwick": "TAMWICK"}
 failures = []
 
 
@@ -46,19 +53,27 @@ def check_tree(root, libdir, build, packaged):
     """The files of an installed tree under root (the prefix is root/usr).
     A packaged tree is stripped: its libraries hold no path of the build."""
     lib = root / "usr" / libdir
-    for name in ("kovalt", "tamwick"):
+    for name, module in MODULES.items():
         real = lib / f"lib{name}.so.1.0.0"
         check(real.is_file() and not real.is_symlink(), f"{real} is the library file")
-        check(os.readlink(lib / f"lib{name}.so.1") == real.name, f"lib{name}.so.1 links to {real.name}")
-        check(os.readlink(lib / f"lib{name}.so") == f"lib{name}.so.1", f"lib{name}.so links to lib{name}.so.1")
+        for link, to in ((f"lib{name}.so.1", real.name), (f"lib{name}.so", f"lib{name}.so.1"),
+                         (f"lib{module}.so", f"lib{name}.so")):
+            check((lib / link).is_symlink() and os.readlink(lib / link) == to, f"{link} links to {to}")
         dynamic = run("readelf", "-d", str(real))
         check(f"Library soname: [lib{name}.so.1]" in dynamic, f"lib{name} has the SONAME lib{name}.so.1")
         check("RPATH" not in dynamic and "RUNPATH" not in dynamic, f"lib{name} carries no search path")
         if packaged:
             check(str(build).encode() not in real.read_bytes(), f"lib{name} names no build folder")
-    for name in ("README.md", "kovalt.md", "tamwick.md", "examples/demo.rexx",
-                 "examples/kvtgzip.rexx", "examples/tmwkcat.rexx", "examples/sample.txt"):
+    for name in ("README.md", "kovalt.md", "tamwick.md", "performance.md", "reliability.md",
+                 "copyright", "examples/sample.txt", *(f"examples/{p}" for p in PROGRAMS)):
         check((root / DOC / name).is_file(), f"{DOC}/{name} is installed")
+    for name in PROGRAMS:
+        program = root / DOC / "examples" / name
+        check(program.stat().st_mode & 0o777 == 0o755, f"{name} is installed with mode 0755")
+        check(program.read_text().startswith("#!/usr/bin/env regina\n"), f"{name} starts with #!")
+    check(not (root / DOC / "examples" / "sample.txt").stat().st_mode & stat.S_IXUSR,
+          "sample.txt is not executable")
+    check_copyright(root / DOC / "copyright")
 
     env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD")}
     env["LD_LIBRARY_PATH"] = str(lib)
@@ -69,6 +84,31 @@ def check_tree(root, libdir, build, packaged):
     check("All 12 checks passed" in demo, "the installed demo passes")
 
 
+def check_copyright(path):
+    """The copyright file: Debian's machine-readable format, holding the text
+    of the source's LICENSE."""
+    text = path.read_text()
+    head, _, files = text.partition("\n\n")
+    check(head.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+          "copyright names its format on its first line")
+    check(re.search(r"^Upstream-Name: rexx-gzip$", head, re.M) is not None, "copyright: Upstream-Name")
+    licence = (SOURCE / "LICENSE").read_text()
+    holder = re.search(r"^Copyright \(c\) (.+)$", licence, re.M).group(1)
+    lines = files.rstrip("\n").split("\n")
+    check(lines[:3] == ["Files: *", f"Copyright: {holder}", "License: Expat"],
+          f"copyright: one Files paragraph for all files, {holder}, Expat: {lines[:3]}")
+    body = "\n".join("" if line == " ." else line[1:] for line in lines[3:])
+    check(all(line.startswith(" ") for line in lines[3:]), "copyright: the licence text is indented")
+    check(body == licence.split(holder + "\n\n", 1)[1].rstrip("\n"),
+          "copyright holds the licence text of LICENSE")
+
+
+def installed_paths(root):
+    """Every file and link under root, as a path under the prefix."""
+    return sorted("/" + str(p.relative_to(root)) for p in root.rglob("*")
+                  if p.is_symlink() or not p.is_dir())
+
+
 def stage(build, libdir, cmake):
     root = SCRATCH / "stage"
     shutil.rmtree(root, ignore_errors=True)
@@ -76,7 +116,15 @@ def stage(build, libdir, cmake):
         env={**os.environ, "DESTDIR": str(root)})
     # Everything lands under the prefix, nothing beside it.
     check(sorted(p.name for p in root.iterdir()) == ["usr"], "only usr/ in the staging folder")
+    manifest = SCRATCH / "install_manifest.txt"
+    shutil.copyfile(build / "install_manifest.txt", manifest)
+    listed = sorted(manifest.read_text().split())
+    check(listed == installed_paths(root), "the install manifest lists every file and link installed")
     check_tree(root, libdir, build, packaged=False)
+
+    run(str(SOURCE / "scripts" / "uninstall.sh"), str(manifest), env={**os.environ, "DESTDIR": str(root)})
+    check(installed_paths(root) == [], f"uninstall leaves nothing: {installed_paths(root)}")
+    check(not (root / DOC).exists(), f"uninstall removes {DOC}")
 
 
 def deb(build, libdir, cpack):
@@ -93,6 +141,9 @@ def deb(build, libdir, cpack):
     check(field("Version") == version, f"Version: {version}")
     check(field("Architecture") == run("dpkg", "--print-architecture").strip(), "Architecture")
     check("<" in field("Maintainer") and field("Description"), "Maintainer and Description")
+    check("ooRexx" in field("Description") and "Regina" in field("Description"),
+          "Description names both interpreters")
+    check(field("Recommends") == "regina-rexx", "Recommends: regina-rexx")
     depends = field("Depends")
     for needed in ("libc6", "zlib1g"):
         check(re.search(rf"(^|, ){needed} \(>= [^)]+\)", depends) is not None,
@@ -109,15 +160,37 @@ def deb(build, libdir, cpack):
     for name in ("kovalt", "tamwick"):
         check(f"./usr/{libdir}/lib{name}.so.1.0.0" in paths, f"lib{name}.so.1.0.0 is packaged")
 
+    # dpkg's ldconfig trigger, not maintainer scripts: with no postrm, dpkg -r
+    # removes the package whole instead of leaving it as "config-files".
     control = out / "control"
     run("dpkg-deb", "-e", package, str(control))
-    for script in ("postinst", "postrm"):
-        text = (control / script).read_text() if (control / script).exists() else ""
-        check("ldconfig" in text, f"{script} runs ldconfig")
+    for script in ("preinst", "postinst", "prerm", "postrm"):
+        check(not (control / script).exists(), f"no {script}")
+    triggers = (control / "triggers").read_text() if (control / "triggers").exists() else ""
+    check(triggers.split() == ["activate-noawait", "ldconfig"], f"triggers: activate-noawait ldconfig: {triggers!r}")
 
     root = out / "root"
     run("dpkg-deb", "-x", package, str(root))
     check_tree(root, libdir, build, packaged=True)
+    install_and_remove(package, out / "dpkg-root")
+
+
+def install_and_remove(package, root):
+    """dpkg -i, then dpkg -r, in a dpkg root of its own.  Its database knows
+    no other package, so the dependencies are not looked at."""
+    (root / "var/lib/dpkg/info").mkdir(parents=True)
+    (root / "var/lib/dpkg/updates").mkdir()
+    (root / "var/lib/dpkg/status").touch()
+    dpkg = ("dpkg", f"--root={root}", "--force-not-root", "--log=/dev/null")
+    status = lambda: subprocess.run(
+        ("dpkg-query", f"--root={root}", "-W", "-f=${db:Status-Abbrev}", "rexx-gzip"),
+        capture_output=True, text=True).stdout.strip()
+    run(*dpkg, "--force-depends", "-i", package)
+    check(status() == "ii", f"dpkg -i installs the package: {status()!r}")
+    check(any(p.endswith("/libKOVALT.so") for p in installed_paths(root / "usr")), "dpkg -i puts the files")
+    run(*dpkg, "-r", "rexx-gzip")
+    check(status() == "", f"after dpkg -r dpkg knows nothing of the package: {status()!r}")
+    check(installed_paths(root / "usr") == [], "dpkg -r leaves no file of the package")
 
 
 def main():
