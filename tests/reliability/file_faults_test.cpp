@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -143,6 +144,44 @@ std::string folder(const std::string& name)
     ::mkdir(dir.c_str(), 0755);
     ::chmod(dir.c_str(), 0755);
     return dir;
+}
+
+// Two fresh tmpfs mounts, each with one file: the first file of a tmpfs
+// takes the same inode number in every mount.  A source on one and a target
+// on the other are two files, told apart by their devices.
+TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
+{
+    constexpr int kInodesDiffer = kSkip + 1;
+    const std::string data = plain_data();
+    const std::string gzip = reftest::member(data);
+    folder("inodes");
+    const std::string one = folder("inodes/one"), two = folder("inodes/two");
+    const int code = in_child([&] {
+        if (!private_mounts() || ::mount("tmpfs", one.c_str(), "tmpfs", 0, "size=4m") != 0 ||
+            ::mount("tmpfs", two.c_str(), "tmpfs", 0, "size=4m") != 0)
+            return kSkip;
+        const std::string source = one + "/file", target = two + "/file";
+        struct stat s, t;
+        if (!rexxtest::write_file(source, "") || !rexxtest::write_file(target, "") ||
+            ::stat(source.c_str(), &s) != 0 || ::stat(target.c_str(), &t) != 0)
+            return kSkip;
+        if (s.st_ino != t.st_ino || s.st_dev == t.st_dev)
+            return kInodesDiffer;
+        Faults faults;
+        for (const FileFunction& f : kFunctions) {
+            rexxtest::write_file(source, f.gzip_source ? gzip : data);
+            call_and_check(faults, f, source, target, {"0", ""}, "source and target at inode " +
+                           std::to_string(s.st_ino) + " of two file systems");
+            const std::string written = rexxtest::read_file(target);
+            const auto plain = f.gzip_source ? std::optional<std::string>(written)
+                                             : reftest::gunzip(written);
+            faults.check(plain && *plain == data, std::string(f.name) + ": the target is wrong");
+        }
+        return faults.count ? 1 : 0;
+    });
+    if (code == kInodesDiffer)
+        GTEST_SKIP() << "the first files of two fresh tmpfs mounts have different inode numbers here";
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
 }
 
 TEST(FileFaults, TargetOnAFullDevice)

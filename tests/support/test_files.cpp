@@ -90,4 +90,27 @@ std::string sample_text(size_t n)
     return out;
 }
 
+std::string word_text(size_t n, unsigned seed)
+{
+    static const char* const words[] = {
+        "archive", "byte", "channel", "data", "error", "file", "gzip", "header",
+        "input", "journal", "kernel", "length", "member", "name", "output", "packet",
+        "queue", "record", "stream", "trailer", "update", "value", "window", "zlib",
+        "a", "and", "of", "the", "to", "in", "is", "it",
+        "REXX", "Regina", "OS/2", "deflate", "inflate", "CRC-32", "ISIZE", "block",
+    };
+    static const char* const breaks[] = {" ", " ", " ", " ", ", ", ". ", ".\r\n", "\n"};
+    std::mt19937 gen(seed);
+    std::string out;
+    out.reserve(n + 32);
+    while (out.size() < n) {
+        out += words[gen() % (sizeof words / sizeof *words)];
+        if (gen() % 16 == 0)
+            out += std::to_string(gen() % 100000);
+        out += breaks[gen() % (sizeof breaks / sizeof *breaks)];
+    }
+    out.resize(n);
+    return out;
+}
+
 }  // namespace rexxtest

@@ -22,5 +22,9 @@ int open_fd_count();
 // 0x0D 0x0A 0x1A and zero bytes inside.
 std::string random_bytes(size_t n, unsigned seed = 1);
 std::string sample_text(size_t n);
+// Text of pseudo-random words in lines of varied length: it compresses about
+// as prose does, a few times over, so that the gzip data of a few MB span
+// many deflate blocks (sample_text's repeats compress to almost nothing).
+std::string word_text(size_t n, unsigned seed = 1);
 
 }  // namespace rexxtest

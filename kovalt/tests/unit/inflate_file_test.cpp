@@ -3,6 +3,7 @@
 
 #include "file_cases.h"
 #include "gz_helpers.h"
+#include "late_damage.h"
 
 #include <sys/stat.h>
 
@@ -35,6 +36,16 @@ TEST(InflateFileRoundTrip, EveryLevelAndSizesAroundTheCopyBuffer)
             ASSERT_EQ(inflate_file("rt.gz", "rt.out"), "0");
             EXPECT_TRUE(read("rt.out") == data) << "size " << size << " level " << level;
         }
+    }
+}
+
+// A fault met after many blocks have been written out is still reported.
+TEST(InflateFileLateFaults, AreStatusOne)
+{
+    for (const reftest::LateFault& f : reftest::late_faults()) {
+        reftest::expect_late_fault(f);
+        write("late.gz", f.gzip);
+        EXPECT_EQ(inflate_file("late.gz", "late.out"), "1") << f.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // TmwkFile and DetmwkFile: round trips checked with zlib's own reader, the
 // statuses, the file-name rules, the order in which files are touched, and
 // that every descriptor is closed on every path.
+#include "late_damage.h"
 #include "member_check.h"
 #include "rexx_call.h"
 #include "test_files.h"
@@ -222,6 +223,16 @@ TEST_F(Files, DamagedOrCutShortGzipIsStatusOneAndKeepsWhatCameBefore)
         const std::string out = read_file(scratch("bad.out"));
         EXPECT_LE(out.size(), data.size()) << what;
         EXPECT_EQ(out, data.substr(0, out.size())) << what;
+    }
+}
+
+// A fault met after many blocks have been copied is still reported.
+TEST_F(Files, FaultAfterManyBlocksIsStatusOne)
+{
+    for (const reftest::LateFault& f : reftest::late_faults()) {
+        reftest::expect_late_fault(f);
+        ASSERT_TRUE(write_file(scratch("late.gz"), f.gzip));
+        EXPECT_EQ(status("DETMWKFILE", scratch("late.gz"), scratch("late.out")), "1") << f.name;
     }
 }
 
