@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check bench fuzz check-asan check-tsan package install uninstall clean
+.PHONY: all deps build demo check check-large bench fuzz check-asan check-tsan package install uninstall clean
 
 all: build
 
@@ -23,6 +23,12 @@ demo:
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# make check-large: data past 4 GiB (over a minute, some 7 GB of memory); not
+# part of make check or CI.
+check-large: build
+	cmake --build $(BUILD) --target reliability_large -j $(JOBS)
+	$(BUILD)/bin/reliability_large
 
 bench: build
 	@bench/run.sh $(BUILD)

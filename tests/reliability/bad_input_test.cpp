@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -130,6 +131,41 @@ TEST(AllocationProbe, SeesTheLibrariesRequests)
     probe::reset();
     kovalt_read(m, "probe");
     EXPECT_GE(probe::largest(), 100000u);
+}
+
+// While the stored length is right, the largest block a reader call takes
+// is the result's, give or take a small constant: the length sizes the
+// block, and nothing else comes near it.  (The member itself is copied once
+// by the caller and once more by DetmwkString, so it bounds too.)
+TEST(BadInput, LargestAllocationIsTheResultWhileTheStoredLengthIsRight)
+{
+    if (!probe::active())
+        GTEST_SKIP() << "sanitizer build: the probe cannot count allocations";
+    // zlib's state and 32 KiB window, the harness's own small blocks.
+    constexpr size_t kConstant = 64 * 1024;
+    const std::vector<std::pair<std::string, std::string>> sets = {
+        {"empty", ""},
+        {"1 MiB random", rexxtest::random_bytes(1u << 20, 21)},
+        {"1 MiB text", rexxtest::word_text(1u << 20, 22)},
+        {"16 MiB zeros", std::string(16u << 20, '\0')},
+    };
+    for (const auto& [name, data] : sets) {
+        const std::vector<std::pair<std::string, std::string>> members = {
+            {"kovalt", kovalt_member(data)},
+            {"tamwick", tamwick_member(data)},
+            {"zlib all fields", reftest::member(data, kFText | kFHcrc | kFExtra | kFName | kFComment)},
+        };
+        for (const auto& [writer, m] : members) {
+            for (const Reader& reader : kReaders) {
+                const std::string what = std::string(reader.name) + ", " + name + " by " + writer;
+                const Answer a = reader.read(m, what);
+                const size_t largest = probe::largest();
+                expect_data(a, data, what);
+                EXPECT_LE(largest, std::max(data.size(), m.size()) + kConstant)
+                    << what << ": the largest block";
+            }
+        }
+    }
 }
 
 // Every valid member, cut at every length, is refused by both readers: the
