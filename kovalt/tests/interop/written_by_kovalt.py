@@ -22,11 +22,19 @@ def gzip_command_reads(path, data, what):
     check(out.returncode == 0 and out.stdout == data, what + ": gzip -dc")
 
 
+def gunzip(member):
+    """Python's gzip module's reading of `member`; None when it refuses it."""
+    try:
+        return gzip.decompress(member)
+    except (OSError, EOFError, zlib.error):
+        return None
+
+
 def member_is_sound(member, data, what):
     check(member[:10] == HEADER, what + ": header bytes")
     check(member[-8:-4] == zlib.crc32(data).to_bytes(4, "little"), what + ": CRC-32")
     check(member[-4:] == (len(data) & 0xFFFFFFFF).to_bytes(4, "little"), what + ": ISIZE")
-    check(gzip.decompress(member) == data, what + ": Python's gzip module")
+    check(gunzip(member) == data, what + ": Python's gzip module")
 
 
 for name, data in kvt.sample_data().items():
@@ -131,9 +139,9 @@ for name, data in boundary_data.items():
                 with open(target, "rb") as f:
                     member = f.read()
                 member_is_sound(member, data[:n], what)
-                # the deflate data end where the trailer no longer fits
-                reached |= status == b"0" and end - 8 < len(member) - 8 <= end
-            check(reached, "%s level %d: no size fills the buffer that ends at %d"
-                  % (name, level, end))
+                # the deflate data end with 1 to 7 bytes of the buffer left
+                reached |= status == b"0" and end - 8 < len(member) - 8 < end
+            check(reached, "%s level %d: no size leaves the trailer short of room in the "
+                  "buffer that ends at %d" % (name, level, end))
 
 checks.finish()
