@@ -36,13 +36,14 @@ struct FileFunction {
     const char* entry;
     bool gzip_source;                  // reads a gzip file, writes a plain one
     std::set<std::string> write_fails;  // statuses when writing the target fails
+    const char* done;                   // the status of success
 };
 
 const FileFunction kFunctions[] = {
-    {"kvtDeflateFile", rexxtest::kovalt, "KVTDEFLATEFILE", false, {"2", "4"}},
-    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", true, {"2"}},
-    {"TmwkFile", rexxtest::tamwick, "TMWKFILE", false, {"2"}},
-    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", true, {"2"}},
+    {"kvtDeflateFile", rexxtest::kovalt, "KVTDEFLATEFILE", false, {"2", "4"}, "0"},
+    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", true, {"2"}, "0"},
+    {"TmwkFile", rexxtest::tamwick, "TMWKFILE", false, {"2"}, ""},
+    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", true, {"2"}, ""},
 };
 
 // The data: incompressible enough that the gzip file is larger than the
@@ -170,7 +171,7 @@ TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
         Faults faults;
         for (const FileFunction& f : kFunctions) {
             rexxtest::write_file(source, f.gzip_source ? gzip : data);
-            call_and_check(faults, f, source, target, {"0", ""}, "source and target at inode " +
+            call_and_check(faults, f, source, target, {f.done}, "source and target at inode " +
                            std::to_string(s.st_ino) + " of two file systems");
             const std::string written = rexxtest::read_file(target);
             const auto plain = f.gzip_source ? std::optional<std::string>(written)
