@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check check-large bench fuzz check-asan check-tsan package install uninstall clean
+.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan package install uninstall clean
 
 all: build
 
@@ -29,6 +29,11 @@ check: build
 check-large: build
 	cmake --build $(BUILD) --target reliability_large -j $(JOBS)
 	$(BUILD)/bin/reliability_large
+
+# make check-oorexx [OOREXX_SRC=path/to/oorexx-5.3.0-src.tar.gz]: the REXX-level
+# tests under ooRexx: the one on PATH, or one built from OOREXX_SRC into build/oorexx.
+check-oorexx: deps
+	@OOREXX_SRC="$(OOREXX_SRC)" JOBS="$(JOBS)" scripts/check-oorexx.sh
 
 bench: build
 	@bench/run.sh $(BUILD)
@@ -55,4 +60,4 @@ uninstall:
 	@scripts/uninstall.sh $(BUILD)/installed_files.txt
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-oorexx

@@ -5,6 +5,8 @@
 #                           regina need (make demo)
 #   install-deps.sh test    that and the tools of the test suite (make check);
 #                           the default
+#   install-deps.sh oorexx  what building ooRexx from its source needs
+#                           (make check-oorexx OOREXX_SRC=...)
 set -eu
 
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev)
@@ -13,7 +15,8 @@ test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 case "${1:-test}" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
-    *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+    oorexx) packages=(cmake g++ make libncurses-dev) ;;
+    *) echo "usage: $0 [build|test|oorexx]" >&2; exit 2 ;;
 esac
 
 missing=()

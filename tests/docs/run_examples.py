@@ -1,4 +1,5 @@
-"""Runs every REXX example of the documentation under regina.
+"""Runs every REXX example of the documentation under the interpreter that
+REXX names (the words of its command; regina when unset).
 
     run_examples.py DOC.md...
 
@@ -13,13 +14,14 @@ were no longer found, not that they all passed.
 import difflib
 import os
 import pathlib
+import shlex
 import shutil
 import subprocess
 import sys
 
-REGINA = os.environ.get("REGINA", "regina")
+REXX = shlex.split(os.environ.get("REXX", "regina"))
 SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", "."))
-# In a sanitizer build regina (not instrumented) needs the runtime preloaded.
+# In a sanitizer build the interpreter (not instrumented) needs the runtime preloaded.
 ENV = dict(os.environ)
 if os.environ.get("TEST_PRELOAD"):
     ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
@@ -66,7 +68,7 @@ def main(docs):
             folder.mkdir(parents=True)
             script = folder / "example.rexx"
             script.write_text(program)
-            run = subprocess.run([REGINA, str(script)], cwd=folder, capture_output=True,
+            run = subprocess.run([*REXX, str(script)], cwd=folder, capture_output=True,
                                  env=ENV, timeout=120)
             printed = run.stdout.decode(errors="replace")
             if expected is None:

@@ -4,19 +4,21 @@
 
 Everything they write is checked with the gzip command; what they read is
 written by the gzip command.  Each case works in a folder of its own under
-TEST_SCRATCH.
+TEST_SCRATCH.  REXX holds the words of the interpreter's command (regina
+when unset).
 """
 import os
 import pathlib
 import random
+import shlex
 import subprocess
 import sys
 import unittest
 
-REGINA = os.environ.get("REGINA", "regina")
+REXX = shlex.split(os.environ.get("REXX", "regina"))
 SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", "."))
 EXAMPLES = pathlib.Path(sys.argv.pop(1)).resolve()
-# In a sanitizer build regina (not instrumented) needs the runtime preloaded.
+# In a sanitizer build the interpreter (not instrumented) needs the runtime preloaded.
 ENV = dict(os.environ)
 if os.environ.get("TEST_PRELOAD"):
     ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
@@ -38,7 +40,7 @@ class Case(unittest.TestCase):
             old.unlink()
 
     def tool(self, name, *args, stdin=None):
-        return subprocess.run([REGINA, str(EXAMPLES / name), *args], cwd=self.dir,
+        return subprocess.run([*REXX, str(EXAMPLES / name), *args], cwd=self.dir,
                               input=stdin, capture_output=True, env=ENV, timeout=120)
 
     def put(self, name, data):

@@ -7,12 +7,14 @@ are ignored.  Also fails when the REXX program finds a wrong result.
     run_exercise.py EXERCISE.rexx [--direct]
 Environment (set by CTest): REGINA, LD_LIBRARY_PATH with the built libraries.
 
-With --direct (the sanitizer builds) the program runs under regina alone,
-with the sanitizer runtime of TEST_PRELOAD preloaded, and only its own
-verdict counts.
+With --direct (the sanitizer builds, and hosts other than regina) the
+program runs alone under the interpreter whose command's words REXX holds,
+with the sanitizer runtime of TEST_PRELOAD preloaded if one is named, and
+only its own verdict counts.
 """
 import gzip
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -55,7 +57,7 @@ def run_direct(exercise):
     env = dict(os.environ)
     if env.get("TEST_PRELOAD"):
         env["LD_PRELOAD"] = env["TEST_PRELOAD"]
-    return subprocess.run([env.get("REGINA", "regina"), exercise], env=env).returncode
+    return subprocess.run([*shlex.split(env.get("REXX", "regina")), exercise], env=env).returncode
 
 
 def main():

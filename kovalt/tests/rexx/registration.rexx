@@ -4,12 +4,34 @@ options noext_commands_as_funcs
 failures = 0
 names = 'kvtLoadFuncs kvtUnloadFuncs kvtDeflateFile kvtInflateFile',
         'kvtDeflateString kvtInflateString'
+workers = subword(names, 3)
+/* ooRexx keeps a routine that this process has called, or that RxFuncAdd
+   resolved, whatever is dropped later; regina forgets it with the drop. */
+parse version version
+forgets = pos('ooRexx', version) = 0
 
-call RxFuncAdd 'kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs'
+call check RxFuncAdd('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') = 0, 'RxFuncAdd finds KOVALT'
+do i = 1 to words(workers)
+  call check RxFuncQuery(word(workers, i)) = 1, word(workers, i) 'not yet registered'
+end
 call check kvtLoadFuncs() == '', 'kvtLoadFuncs returns the empty string'
 do i = 1 to words(names)
   call check RxFuncQuery(word(names, i)) = 0, word(names, i) 'registered'
 end
+
+/* Workers not called yet are gone after unloading, on every host. */
+call check kvtUnloadFuncs() == '', 'kvtUnloadFuncs returns the empty string'
+do i = 1 to words(workers)
+  call check RxFuncQuery(word(workers, i)) = 1, word(workers, i) 'dropped before use'
+  call check try(word(workers, i)"('a', 'b')") = 43, word(workers, i) 'not found before use'
+end
+if forgets then do
+  call check RxFuncQuery('kvtLoadFuncs') = 1, 'kvtLoadFuncs dropped before use'
+  call check RxFuncQuery('kvtUnloadFuncs') = 1, 'kvtUnloadFuncs dropped before use'
+end
+
+call RxFuncAdd 'kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs'
+call check kvtLoadFuncs() == '', 'kvtLoadFuncs after unloading'
 call check kvtLoadFuncs() == '', 'a second kvtLoadFuncs changes nothing'
 call check kvtInflateString(kvtDeflateString('abc')) == 'abc', 'string round trip'
 
@@ -36,11 +58,13 @@ call check kvtDeflateString('a', 12) == '2', 'kvtDeflateString level 12 gives "2
 call check kvtInflateString('not gzip at all') == '2', 'kvtInflateString of non-gzip gives "2"'
 
 call kvtUnloadFuncs
-do i = 1 to words(names)
-  call check RxFuncQuery(word(names, i)) = 1, word(names, i) 'dropped'
+if forgets then do
+  do i = 1 to words(names)
+    call check RxFuncQuery(word(names, i)) = 1, word(names, i) 'dropped'
+  end
+  call check try("kvtDeflateString('abc')") = 43, 'worker not found after unloading'
+  call check try("kvtLoadFuncs()") = 43, 'kvtLoadFuncs not found after unloading'
 end
-call check try("kvtDeflateString('abc')") = 43, 'worker not found after unloading'
-call check try("kvtLoadFuncs()") = 43, 'kvtLoadFuncs not found after unloading'
 call check kvtUnloadFuncsAgain() == '', 'kvtUnloadFuncs when nothing is registered'
 
 call RxFuncAdd 'kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs'
@@ -57,10 +81,10 @@ exit 0
 
 /* kvtUnloadFuncs registered on its own, called while the other five are
    not registered: it drops itself and returns the empty string. */
-kvtUnloadFuncsAgain: procedure
+kvtUnloadFuncsAgain: procedure expose forgets
   call RxFuncAdd 'kvtUnloadFuncs', 'KOVALT', 'kvtUnloadFuncs'
   result = kvtUnloadFuncs()
-  if RxFuncQuery('kvtUnloadFuncs') \= 1 then return 'still registered'
+  if forgets & RxFuncQuery('kvtUnloadFuncs') \= 1 then return 'still registered'
   return result
 
 check: procedure expose failures

@@ -1,38 +1,57 @@
-/* tamwick under regina: register the loader, load, call the four workers,
-   unload, find the workers gone (error 43), load again. */
+/* tamwick: register the loader, load, call the four workers, unload, find
+   the workers gone (error 43), load again. */
 /* An unknown function is error 43, not a shell command of that name. */
 options NOEXT_COMMANDS_AS_FUNCS
 workers = 'TmwkFile DetmwkFile TmwkString DetmwkString'
+/* ooRexx keeps a routine that this process has called whatever is dropped
+   later; regina forgets it with the drop. */
+parse version version
+forgets = pos('ooRexx', version) = 0
 
 call check RxFuncAdd('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') == 0, 'register loader'
 do w = 1 to words(workers)
   call check RxFuncQuery(word(workers, w)) == 1, word(workers, w) 'not yet registered'
 end
 call check TmwkLoadFuncs() == '', 'loader result is empty'
-call check TmwkLoadFuncs() == '', 'second load is harmless'
+do w = 1 to words(workers)
+  call check RxFuncQuery(word(workers, w)) == 0, word(workers, w) 'registered'
+end
 call check RxFuncQuery('TmwkUnloadFuncs') == 1, 'loader does not register the unloader'
-call workers_work
-call check error_of("TmwkLoadFuncs('x')") == 40, 'loader with an argument'
-call check error_of("TmwkString(3)") == 40, 'worker with one argument'
-call check error_of("DetmwkFile()") == 40, 'worker with no argument'
 call check error_of("TmwkUnloadFuncs()") == 43, 'unloader needs registering'
 
+/* Workers not called yet are gone after unloading, on every host. */
 call check RxFuncAdd('TmwkUnloadFuncs', 'TAMWICK', 'TMWKUNLOADFUNCS') == 0, 'register unloader'
 call check TmwkUnloadFuncs() == '', 'unloader result is empty'
-do w = 1 to words(workers)
-  call check RxFuncQuery(word(workers, w)) == 1, word(workers, w) 'dropped'
-end
-call check error_of("TmwkString(1, 'a')") == 43, 'TmwkString gone'
-call check error_of("DetmwkString(1, 'a')") == 43, 'DetmwkString gone'
-call check error_of("TmwkFile('a', 'b')") == 43, 'TmwkFile gone'
-call check error_of("DetmwkFile('a', 'b')") == 43, 'DetmwkFile gone'
-call check TmwkUnloadFuncs() == '', 'unloading again is harmless'
+call workers_gone 'before use'
 call check RxFuncQuery('TmwkLoadFuncs') == 0, 'loader stays registered'
+
+call check TmwkLoadFuncs() == '', 'load after unloading'
+call check TmwkLoadFuncs() == '', 'second load is harmless'
+call workers_work
+call check error_of("TmwkLoadFuncs('x')") == 40, 'loader with an argument'
+call check error_of("TmwkUnloadFuncs('x')") == 40, 'unloader with an argument'
+call check error_of("TmwkString(3)") == 40, 'worker with one argument'
+call check error_of("DetmwkFile()") == 40, 'worker with no argument'
+
+call check TmwkUnloadFuncs() == '', 'unload after use'
+if forgets then call workers_gone 'after use'
+call check TmwkUnloadFuncs() == '', 'unloading again is harmless'
+call check RxFuncQuery('TmwkLoadFuncs') == 0, 'loader still registered'
 
 call check TmwkLoadFuncs() == '', 'reload'
 call workers_work
 say 'registration: all passed'
 exit 0
+
+workers_gone:
+  do w = 1 to words(workers)
+    call check RxFuncQuery(word(workers, w)) == 1, word(workers, w) 'dropped' arg(1)
+  end
+  call check error_of("TmwkString(1, 'a')") == 43, 'TmwkString gone' arg(1)
+  call check error_of("DetmwkString(1, 'a')") == 43, 'DetmwkString gone' arg(1)
+  call check error_of("TmwkFile('a', 'b')") == 43, 'TmwkFile gone' arg(1)
+  call check error_of("DetmwkFile('a', 'b')") == 43, 'DetmwkFile gone' arg(1)
+  return
 
 workers_work:
   m = TmwkString(3, 'abcdef')
