@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan package install uninstall clean
+.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan check-i386 package install uninstall clean
 
 all: build
 
@@ -47,6 +47,11 @@ check-asan: deps
 check-tsan: deps
 	@scripts/check-sanitized.sh thread
 
+# The suite in a 32-bit x86 build under a 32-bit regina (adds the i386
+# architecture to dpkg once: root or sudo).
+check-i386:
+	@JOBS=$(JOBS) scripts/check-i386.sh
+
 package: build
 	cd $(BUILD) && cpack -G DEB
 
@@ -60,4 +65,4 @@ uninstall:
 	@scripts/uninstall.sh $(BUILD)/installed_files.txt
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-oorexx
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-oorexx build-i386

@@ -14,9 +14,17 @@ set(REXX_HOST regina CACHE STRING "Interpreter of the REXX-level tests: regina o
 set(OOREXX_REXX "" CACHE FILEPATH "ooRexx's rexx program, for REXX_HOST=oorexx")
 
 set(TEST_LIBRARY_DIR ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+# The loader's path: the built libraries, and Regina's library when the
+# loader would not find it by itself (the i386 build's, unpacked beside the
+# build), which the test programs link and the Python tests load.
+set(TEST_LIBRARY_PATH ${TEST_LIBRARY_DIR})
+get_filename_component(REGINA_LIBRARY_DIR ${REGINA_LIBRARY} DIRECTORY)
+if(NOT REGINA_LIBRARY_DIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+  string(APPEND TEST_LIBRARY_PATH ":${REGINA_LIBRARY_DIR}")
+endif()
 if(REXX_HOST STREQUAL "regina")
   set(REXX_COMMAND ${REGINA_PROGRAM})
-  set(TEST_ENVIRONMENT "LD_LIBRARY_PATH=${TEST_LIBRARY_DIR}")
+  set(TEST_ENVIRONMENT "LD_LIBRARY_PATH=${TEST_LIBRARY_PATH}")
 elseif(REXX_HOST STREQUAL "oorexx")
   if(NOT IS_ABSOLUTE "${OOREXX_REXX}" OR NOT EXISTS "${OOREXX_REXX}")
     message(FATAL_ERROR "REXX_HOST=oorexx needs OOREXX_REXX, the full path of ooRexx's rexx")
@@ -27,7 +35,7 @@ elseif(REXX_HOST STREQUAL "oorexx")
   # An installed ooRexx finds its own libraries in ../lib beside bin/rexx.
   get_filename_component(oorexx_lib ${OOREXX_REXX} DIRECTORY)
   get_filename_component(oorexx_lib ${oorexx_lib}/../lib ABSOLUTE)
-  set(TEST_ENVIRONMENT "LD_LIBRARY_PATH=${TEST_LIBRARY_DIR}:${oorexx_lib};OOREXX_REXX=${OOREXX_REXX}")
+  set(TEST_ENVIRONMENT "LD_LIBRARY_PATH=${TEST_LIBRARY_PATH}:${oorexx_lib};OOREXX_REXX=${OOREXX_REXX}")
 else()
   message(FATAL_ERROR "REXX_HOST must be regina or oorexx")
 endif()

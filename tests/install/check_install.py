@@ -33,6 +33,7 @@ DOC = "usr/share/doc/rexx-gzip"
 PROGRAMS = ("demo.rexx", "kvtgzip.rexx", "tmwkcat.rexx")
 MODULES = {"kovalt": "KOVALT", "tamwick": "TAMWICK"}
 failures = []
+ARCH = None
 
 
 def check(ok, what):
@@ -139,7 +140,7 @@ def deb(build, libdir, cpack):
     check(field("Package") == "rexx-gzip", "Package: rexx-gzip")
     version = re.search(r"VERSION (\d+\.\d+\.\d+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
     check(field("Version") == version, f"Version: {version}")
-    check(field("Architecture") == run("dpkg", "--print-architecture").strip(), "Architecture")
+    check(field("Architecture") == ARCH, f"Architecture: {ARCH}")
     check("<" in field("Maintainer") and field("Description"), "Maintainer and Description")
     check("ooRexx" in field("Description") and "Regina" in field("Description"),
           "Description names both interpreters")
@@ -194,8 +195,11 @@ def install_and_remove(package, root):
 
 
 def main():
+    global ARCH
     mode, build, tool = sys.argv[1:4]
-    libdir = "lib/" + run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
+    # The architecture the build is for: DEB_HOST_ARCH in a cross build.
+    ARCH = os.environ.get("DEB_HOST_ARCH") or run("dpkg", "--print-architecture").strip()
+    libdir = "lib/" + run("dpkg-architecture", "-a", ARCH, "-qDEB_HOST_MULTIARCH").strip()
     {"stage": stage, "deb": deb}[mode](pathlib.Path(build).resolve(), libdir, tool)
     if failures:
         print(len(failures), "checks failed")
