@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace rexxgz {
@@ -17,13 +18,14 @@ bool Descriptor::close()
 
 bool read_file_name(const RXSTRING& arg, FileName* name)
 {
-    if (!arg.strptr || std::memchr(arg.strptr, '\0', arg.strlength))
+    const size_t length = arg.strlength;
+    if (!arg.strptr || length == SIZE_MAX || std::memchr(arg.strptr, '\0', length))
         return false;
-    name->text.reset(static_cast<char*>(std::malloc(arg.strlength + 1)));
+    name->text.reset(static_cast<char*>(std::malloc(length + 1)));
     if (!name->text)
         return false;
-    std::memcpy(name->text.get(), arg.strptr, arg.strlength);
-    name->text.get()[arg.strlength] = '\0';
+    std::memcpy(name->text.get(), arg.strptr, length);
+    name->text.get()[length] = '\0';
     return true;
 }
 

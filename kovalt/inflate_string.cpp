@@ -1,8 +1,8 @@
 // kvtInflateString(member): the data of one gzip member held in a string.
 // The header is parsed within the string; the deflate data behind it are
 // inflated in one pass into a block that grows when it fills.  The trailer
-// is not checked (its length only sizes the first block) and bytes behind
-// the member are ignored.
+// is not checked (its length only sizes the first block, when that much can
+// be had) and bytes behind the member are ignored.
 
 #include "frame.h"
 #include "header.h"
@@ -41,7 +41,7 @@ size_t next_capacity(const z_stream& strm, size_t capacity, size_t most, size_t 
     const double rate = static_cast<double>(strm.total_out) /
                         static_cast<double>(strm.total_in ? strm.total_in : 1);
     const double guess = (static_cast<double>(strm.total_out) + rate * strm.avail_in) * 1.125;
-    size_t want = capacity + capacity / 2;
+    size_t want = capacity + std::min(capacity / 2, limit - capacity);
     if (guess > static_cast<double>(want))
         want = guess < static_cast<double>(most) ? static_cast<size_t>(guess) : most;
     return std::min(std::max(want, capacity + 1), limit);
@@ -104,13 +104,18 @@ KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     // compressed data can fill that much: a member of the usual kind then
     // inflates once into a block of its size, which is neither copied nor
     // far larger than the data.  A wrong ISIZE costs only growth or spare
-    // room; it never changes the result.
+    // room; it never changes the result.  A block of ISIZE bytes that cannot
+    // be had (3.75 GiB in a 32-bit process) leaves the ordinary growth.
     const size_t compressed = n - h - kTrailerSize;
     const size_t most = compressed <= limit / kMaxDeflateRatio ? compressed * kMaxDeflateRatio : limit;
     const size_t isize = get_le32(input + n - 4);
-    const size_t first_size = isize > 0 && isize <= most ? isize : step;
+    size_t first_size = isize > 0 && isize <= most ? isize : step;
 
     RexxBlock first = rexx_block(first_size);
+    if (!first && first_size != step) {
+        first_size = step;
+        first = rexx_block(first_size);
+    }
     ZStream stream;
     if (!first || stream.init_inflate(kRawWindowBits) != Z_OK)
         return report(retstr, room, kStatusTarget);

@@ -5,12 +5,14 @@
 // the header and the 8-byte trailer are inflated, and the result is exactly
 // the bytes they produce, provided the deflate stream ends properly.  ISIZE
 // sizes the first output block, but only as far as the compressed data could
-// fill it: a short member claiming gigabytes does not get them.
+// fill it: a short member claiming gigabytes does not get them.  A block of
+// ISIZE bytes that cannot be had leaves the ordinary growth from a small one.
 #include "arguments.h"
 #include "frame.h"
 #include "gzip_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tamwick {
@@ -81,9 +83,15 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
     z.next_in = const_cast<unsigned char*>(data);
     z.avail_in = static_cast<uInt>(size);  // at most 2147483647
 
-    const size_t plausible = size * kMaxDeflateRatio;
-    const size_t first = std::max<size_t>(1, std::min<size_t>(isize, plausible));
+    // Deflate data over 4 MiB can fill more than a 32-bit size_t counts.
+    const size_t plausible =
+        size <= SIZE_MAX / kMaxDeflateRatio ? size * kMaxDeflateRatio : SIZE_MAX;
+    size_t first = std::max<size_t>(1, std::min<size_t>(isize, plausible));
     RexxBlock block = rexx_block(first);
+    if (!block && first > kMinChunk) {
+        first = kMinChunk;
+        block = rexx_block(first);
+    }
     if (!block)
         return false;
     z.next_out = bytes(block);

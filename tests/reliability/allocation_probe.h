@@ -1,5 +1,7 @@
-// The largest single heap request made in this process since reset(), for
-// checking that a call allocates nothing out of proportion to its input.
+// The heap requests made in this process since reset(): the largest single
+// one and their sum, for checking that a call allocates nothing out of
+// proportion to its input.  Requests above a limit can be made to fail, as
+// when memory runs out.
 //
 // The probe replaces malloc, calloc and realloc for the whole process (the
 // dlopen'ed libraries, zlib and libregina included) and passes every request
@@ -14,5 +16,8 @@ namespace probe {
 bool active();
 void reset();
 size_t largest();
+size_t total();
+// Requests of more than `limit` bytes fail from now on; 0 lets all through.
+void refuse_above(size_t limit);
 
 }  // namespace probe
