@@ -91,7 +91,7 @@ if [ "$(cat "$host/versions" 2>/dev/null)" != "${debs[*]}" ]; then
 fi
 root=$(cd "$host/root" && pwd)
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-linux-gnu.cmake \
       -DREGINA_PROGRAM="$root/usr/bin/regina" \
       -DREGINA_LIBRARY="$root/usr/lib/i386-linux-gnu/libregina.so.3" \
