@@ -33,7 +33,7 @@ DOC = "usr/share/doc/rexx-gzip"
 PROGRAMS = ("demo.rexx", "kvtgzip.rexx", "tmwkcat.rexx")
 MODULES = {"kovalt": "KOVALT", "tamwick": "TAMWICK"}
 failures = []
-ARCH = None
+ARCH = NATIVE_ARCH = None
 
 
 def check(ok, what):
@@ -183,6 +183,8 @@ def install_and_remove(package, root):
     (root / "var/lib/dpkg/updates").mkdir()
     (root / "var/lib/dpkg/status").touch()
     dpkg = ("dpkg", f"--root={root}", "--force-not-root", "--log=/dev/null")
+    if ARCH != NATIVE_ARCH:
+        run(*dpkg, "--add-architecture", ARCH)
     status = lambda: subprocess.run(
         ("dpkg-query", f"--root={root}", "-W", "-f=${db:Status-Abbrev}", "rexx-gzip"),
         capture_output=True, text=True).stdout.strip()
@@ -195,10 +197,11 @@ def install_and_remove(package, root):
 
 
 def main():
-    global ARCH
+    global ARCH, NATIVE_ARCH
     mode, build, tool = sys.argv[1:4]
     # The architecture the build is for: DEB_HOST_ARCH in a cross build.
-    ARCH = os.environ.get("DEB_HOST_ARCH") or run("dpkg", "--print-architecture").strip()
+    NATIVE_ARCH = run("dpkg", "--print-architecture").strip()
+    ARCH = os.environ.get("DEB_HOST_ARCH") or NATIVE_ARCH
     libdir = "lib/" + run("dpkg-architecture", "-a", ARCH, "-qDEB_HOST_MULTIARCH").strip()
     {"stage": stage, "deb": deb}[mode](pathlib.Path(build).resolve(), libdir, tool)
     if failures:

@@ -103,20 +103,13 @@ def call(function, source, target):
     return done.returncode == 0
 
 
-def written_by(writer):
-    member = writer + ".gz"
-    if call(writer, "source", member):
-        fault = differs_from_source(gunzipped(member))
-        check(fault is None, f"{member} gives the source back to Python's zlib: {fault}")
-    remove(member)
-
-
-def read_by(reader):
-    plain = reader + ".out"
-    if call(reader, "python.gz", plain):
-        fault = differs_from_source(chunks(plain))
-        check(fault is None, f"{plain} is the source: {fault}")
-    remove(plain)
+def converts(function, source, target, data_of):
+    """function turns source into target, and data_of(target) gives the
+    source's bytes."""
+    if call(function, source, target):
+        fault = differs_from_source(data_of(target))
+        check(fault is None, f"{function} gave the source back in {target}: {fault}")
+    remove(target)
 
 
 def main():
@@ -132,13 +125,14 @@ def main():
     def read_when_ready(reader, member):
         member.result()
         with room:
-            read_by(reader)
+            converts(reader, "python.gz", reader + ".out", chunks)
 
     with concurrent.futures.ThreadPoolExecutor(5) as pool:
         member = pool.submit(gzip_source, "python.gz")
-        jobs = [pool.submit(written_by, "kvtDeflateFile"), pool.submit(written_by, "TmwkFile"),
-                pool.submit(read_when_ready, "kvtInflateFile", member),
-                pool.submit(read_when_ready, "DetmwkFile", member)]
+        jobs = [pool.submit(converts, writer, "source", writer + ".gz", gunzipped)
+                for writer in ("kvtDeflateFile", "TmwkFile")]
+        jobs += [pool.submit(read_when_ready, reader, member)
+                 for reader in ("kvtInflateFile", "DetmwkFile")]
         for job in [member] + jobs:
             job.result()
     remove("python.gz")
