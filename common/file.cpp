@@ -1,13 +1,30 @@
 #include "file.h"
 
+#include "file_system.h"
+
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
 namespace rexxgz {
+
+namespace {
+
+// One read or write moves at most this many bytes: the C run time of
+// Windows counts them in an int.
+constexpr size_t kMaxTransfer = INT_MAX;
+
+size_t transfer_size(size_t size) { return size < kMaxTransfer ? size : kMaxTransfer; }
+
+}  // namespace
 
 bool Descriptor::close()
 {
@@ -29,27 +46,27 @@ bool read_file_name(const RXSTRING& arg, FileName* name)
     return true;
 }
 
-bool open_source(const char* name, Descriptor* fd, struct stat* info)
+bool open_source(const char* name, Descriptor* fd, FileIdentity* identity)
 {
-    Descriptor opened(::open(name, O_RDONLY | O_CLOEXEC));
-    if (!opened.valid() || ::fstat(opened.get(), info) != 0)
+    Descriptor opened(file_system::open_file(name, O_RDONLY));
+    if (!opened.valid() || !file_system::identify(opened.get(), identity))
         return false;
     fd->reset(opened.release());
     return true;
 }
 
-bool open_target(const char* name, const struct stat& source, Descriptor* fd)
+bool open_target(const char* name, const FileIdentity& source, Descriptor* fd)
 {
     // Opened without O_TRUNC: the file is emptied only once it is known not
-    // to be the source.  A file this open created is a new inode and passes.
-    Descriptor opened(::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    struct stat info;
-    if (!opened.valid() || ::fstat(opened.get(), &info) != 0)
+    // to be the source.  A file this open created is a new file and passes.
+    Descriptor opened(file_system::open_file(name, O_WRONLY | O_CREAT));
+    FileIdentity target;
+    if (!opened.valid() || !file_system::identify(opened.get(), &target))
         return false;
-    if (S_ISREG(info.st_mode)) {
-        if (info.st_dev == source.st_dev && info.st_ino == source.st_ino)
+    if (target.regular) {
+        if (source.regular && target.volume == source.volume && target.index == source.index)
             return false;
-        if (::ftruncate(opened.get(), 0) != 0)
+        if (!file_system::make_empty(opened.get()))
             return false;
     }
     fd->reset(opened.release());
@@ -59,7 +76,7 @@ bool open_target(const char* name, const struct stat& source, Descriptor* fd)
 ssize_t read_some(int fd, void* buffer, size_t size)
 {
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, size);
+        const ssize_t got = ::read(fd, buffer, transfer_size(size));
         if (got >= 0 || errno != EINTR)
             return got;
     }
@@ -69,7 +86,7 @@ bool write_all(int fd, const void* buffer, size_t size)
 {
     const char* next = static_cast<const char*>(buffer);
     while (size > 0) {
-        const ssize_t put = ::write(fd, next, size);
+        const ssize_t put = ::write(fd, next, transfer_size(size));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)

@@ -3,10 +3,10 @@
 
 #define INCL_RXFUNC
 #include <rexxsaa.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "holders.h"
@@ -24,16 +24,30 @@ struct FileName {
 // no file, not even a shortened one), or when no memory is had.
 bool read_file_name(const RXSTRING& arg, FileName* name);
 
-// Opens an existing file for reading; `info` receives its identity.  False
-// when it cannot be opened.
-bool open_source(const char* name, Descriptor* fd, struct stat* info);
+// Which file an open descriptor reaches, whatever name reached it: device
+// and inode number, or on Windows volume serial number and file index.
+// Only regular files are told apart by it.
+struct FileIdentity {
+    bool regular = false;
+    uint64_t volume = 0;
+    uint64_t index = 0;
+};
+
+// Files are opened in binary mode (Windows translates nothing, not CR LF
+// nor Ctrl-Z), are never inherited by child processes, and are named by
+// the argument's bytes as the system takes them (the ANSI code page on
+// Windows).
+
+// Opens an existing file for reading; `identity` receives its identity.
+// False when it cannot be opened.
+bool open_source(const char* name, Descriptor* fd, FileIdentity* identity);
 
 // Opens the target for writing only, creating it when missing, and empties
 // it when it is a regular file.  A regular target that is the source itself
-// (same device and inode, whatever path reaches it) is refused before it is
+// (the same identity, whatever path reaches it) is refused before it is
 // emptied, so that a file is never compressed onto itself; a device or pipe
 // named twice is used as asked.  False on any failure.
-bool open_target(const char* name, const struct stat& source, Descriptor* fd);
+bool open_target(const char* name, const FileIdentity& source, Descriptor* fd);
 
 // read(2) of up to `size` bytes, retried when a signal interrupts it: the
 // count, 0 at the end, -1 on failure.

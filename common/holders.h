@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "result.h"
+#include "saa.h"
 
 namespace rexxgz {
 
@@ -105,7 +106,7 @@ private:
 
 // Result storage that passes to the interpreter once released.
 struct RexxFree {
-    void operator()(char* p) const { RexxFreeMemory(p); }
+    void operator()(char* p) const { saa_free(p); }
 };
 using RexxBlock = std::unique_ptr<char, RexxFree>;
 

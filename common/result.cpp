@@ -1,15 +1,16 @@
 #include "result.h"
 
+#include "saa.h"
+
 #include <cstring>
-#include <limits>
 
 namespace rexxgz {
 
 char* rexx_allocate(size_t size)
 {
-    if (size > std::numeric_limits<ULONG>::max())
+    if (size > kMaxResult)
         return nullptr;
-    return static_cast<char*>(RexxAllocateMemory(static_cast<ULONG>(size)));
+    return static_cast<char*>(saa_allocate(static_cast<ULONG>(size)));
 }
 
 bool set_text_result(PRXSTRING retstr, size_t room, const char* text, size_t n)

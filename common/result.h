@@ -5,12 +5,16 @@
 #include <rexxsaa.h>
 
 #include <cstddef>
+#include <limits>
 
 namespace rexxgz {
 
-// Storage of `size` bytes from RexxAllocateMemory, or null.  A size that
-// the interpreter's length type cannot describe is refused like want of
-// memory: a result is never truncated.
+// The longest result an RXSTRING's length can describe.  ULONG is 32 bits
+// on Windows, for 64-bit programs too.
+constexpr size_t kMaxResult = std::numeric_limits<ULONG>::max();
+
+// Storage of `size` bytes from RexxAllocateMemory, or null.  A size above
+// kMaxResult is refused like want of memory: a result is never truncated.
 char* rexx_allocate(size_t size);
 
 // Sets the result to the `n` characters at `text`: in the supplied buffer

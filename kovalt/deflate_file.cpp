@@ -77,7 +77,7 @@ struct Writer {
 
 using namespace kovalt;
 
-KOVALT_EXPORT ULONG KVTDEFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING retstr)
+REXXGZ_ENTRY(KVTDEFLATEFILE)
 {
     size_t room = begin_call(retstr);
     if (argc != 2 && argc != 3)
@@ -90,7 +90,7 @@ KOVALT_EXPORT ULONG KVTDEFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXST
 
     FileName source_name, target_name;
     Descriptor source;
-    struct stat source_info;
+    FileIdentity source_info;
     if (!read_file_name(argv[0], &source_name) ||
         !open_source(source_name.c_str(), &source, &source_info))
         return report(retstr, room, kStatusSource);

@@ -24,10 +24,13 @@ constexpr size_t kPiece = UINT_MAX;
 constexpr size_t kMaxData = (SIZE_MAX - kHeaderSize - kTrailerSize - 15) / 2;
 size_t deflate_room(size_t n) { return n + n / 1000 + 15; }
 
-// Runs the whole of `strm`'s input through deflate into `room` bytes.  One
-// call does it unless the data or the room exceed a uInt.
-bool deflate_all(z_stream* strm, size_t size, size_t room)
+// Runs the whole of `strm`'s input through deflate into `room` bytes and
+// sets `produced` to the bytes written.  One call does it unless the data or
+// the room exceed a uInt.  The count is kept here, in size_t: zlib's
+// total_out is a uLong, 32 bits on 64-bit Windows.
+bool deflate_all(z_stream* strm, size_t size, size_t room, size_t* produced)
 {
+    const size_t start = room;
     for (;;) {
         uInt in_now = static_cast<uInt>(size < kPiece ? size : kPiece);
         uInt out_now = static_cast<uInt>(room < kPiece ? room : kPiece);
@@ -38,8 +41,10 @@ bool deflate_all(z_stream* strm, size_t size, size_t room)
         size_t gave = out_now - strm->avail_out;
         size -= took;
         room -= gave;
-        if (rc == Z_STREAM_END)
+        if (rc == Z_STREAM_END) {
+            *produced = start - room;
             return true;
+        }
         if ((rc != Z_OK && rc != Z_BUF_ERROR) || room == 0 || (took == 0 && gave == 0))
             return false;
     }
@@ -51,7 +56,7 @@ bool deflate_all(z_stream* strm, size_t size, size_t room)
 
 using namespace kovalt;
 
-KOVALT_EXPORT ULONG KVTDEFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING retstr)
+REXXGZ_ENTRY(KVTDEFLATESTRING)
 {
     size_t room = begin_call(retstr);
     if (argc != 1 && argc != 2)
@@ -82,12 +87,12 @@ KOVALT_EXPORT ULONG KVTDEFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRX
     z_stream* strm = stream.get();
     strm->next_in = reinterpret_cast<unsigned char*>(argv[0].strptr);
     strm->next_out = member + kHeaderSize;
-    if (!deflate_all(strm, n, deflate_space))
+    size_t produced = 0;
+    if (!deflate_all(strm, n, deflate_space, &produced))
         return report(retstr, room, kStatusTarget);
 
-    const size_t produced = strm->total_out;
     unsigned long crc = crc32_z(crc32(0L, Z_NULL, 0),
                                 reinterpret_cast<unsigned char*>(argv[0].strptr), n);
-    put_trailer(member + kHeaderSize + produced, crc, strm->total_in);
+    put_trailer(member + kHeaderSize + produced, crc, n);
     return hand_over(retstr, block.release(), kHeaderSize + produced + kTrailerSize);
 }

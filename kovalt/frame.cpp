@@ -79,7 +79,7 @@ bool string_level(const RXSTRING& arg, int* level)
 
 using namespace kovalt;
 
-KOVALT_EXPORT ULONG KVTLOADFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ, PRXSTRING retstr)
+REXXGZ_ENTRY(KVTLOADFUNCS)
 {
     begin_call(retstr);
     if (argc != 0)
@@ -87,16 +87,16 @@ KOVALT_EXPORT ULONG KVTLOADFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ, PRXSTRING re
     // Refusals (a name already registered, no interpreter running) are not
     // reported: every row is tried.
     for (const Registration& row : kRegistrations)
-        RexxRegisterFunctionDll(row.function, kModule, row.entry);
+        saa_register(row.function, kModule, row.entry);
     return kAccepted;
 }
 
-KOVALT_EXPORT ULONG KVTUNLOADFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ, PRXSTRING retstr)
+REXXGZ_ENTRY(KVTUNLOADFUNCS)
 {
     begin_call(retstr);
     if (argc != 0)
         return kIncorrectCall;
     for (const Registration& row : kRegistrations)
-        RexxDeregisterFunction(row.function);
+        saa_deregister(row.function);
     return kAccepted;
 }

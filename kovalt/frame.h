@@ -5,11 +5,18 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
+#include "entry.h"
 #include "holders.h"
 
 #include <cstddef>
 
-#define KOVALT_EXPORT extern "C" __attribute__((visibility("default")))
+// The exports; Regina resolves the mixed-case entry names against these.
+REXXGZ_ENTRY(KVTLOADFUNCS);
+REXXGZ_ENTRY(KVTDEFLATEFILE);
+REXXGZ_ENTRY(KVTINFLATEFILE);
+REXXGZ_ENTRY(KVTUNLOADFUNCS);
+REXXGZ_ENTRY(KVTDEFLATESTRING);
+REXXGZ_ENTRY(KVTINFLATESTRING);
 
 namespace kovalt {
 

@@ -24,7 +24,7 @@ constexpr unsigned kReadBuffer = 16384;
 
 using namespace kovalt;
 
-KOVALT_EXPORT ULONG KVTINFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING retstr)
+REXXGZ_ENTRY(KVTINFLATEFILE)
 {
     size_t room = begin_call(retstr);
     if (argc != 2)
@@ -36,7 +36,7 @@ KOVALT_EXPORT ULONG KVTINFLATEFILE(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXST
     // is known before the target is emptied.
     FileName source_name, target_name;
     Descriptor source;
-    struct stat source_info;
+    FileIdentity source_info;
     if (!read_file_name(argv[0], &source_name) ||
         !open_source(source_name.c_str(), &source, &source_info))
         return report(retstr, room, kStatusSource);

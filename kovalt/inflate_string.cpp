@@ -78,7 +78,7 @@ bool inflate_some(z_stream* strm, bool* ended)
 
 using namespace kovalt;
 
-KOVALT_EXPORT ULONG KVTINFLATESTRING(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING retstr)
+REXXGZ_ENTRY(KVTINFLATESTRING)
 {
     size_t room = begin_call(retstr);
     if (argc != 1)

@@ -33,22 +33,22 @@ using tamwick::kWorkers;
 
 // The loader and unloader leave an empty result whether or not the call is
 // accepted, and ignore what Regina answers for each name.
-TAMWICK_ENTRY(TMWKLOADFUNCS)
+REXXGZ_ENTRY(TMWKLOADFUNCS)
 {
     retstr->strlength = 0;
     if (argc != 0)
         return kIncorrectCall;
     for (const char* name : kWorkers)
-        RexxRegisterFunctionDll(name, tamwick::kModuleName, name);
+        rexxgz::saa_register(name, tamwick::kModuleName, name);
     return kAccepted;
 }
 
-TAMWICK_ENTRY(TMWKUNLOADFUNCS)
+REXXGZ_ENTRY(TMWKUNLOADFUNCS)
 {
     retstr->strlength = 0;
     if (argc != 0)
         return kIncorrectCall;
     for (const char* name : kWorkers)
-        RexxDeregisterFunction(name);
+        rexxgz::saa_deregister(name);
     return kAccepted;
 }

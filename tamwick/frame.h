@@ -5,24 +5,19 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
+#include "entry.h"
 #include "holders.h"
 
 #include <cstddef>
 
-#define TAMWICK_EXPORT extern "C" __attribute__((visibility("default")))
-
 // The exports; Regina resolves the mixed-case entry names against these.
-#define TAMWICK_ENTRY(name)                                                    \
-    TAMWICK_EXPORT ULONG APIENTRY name([[maybe_unused]] PCSZ function, ULONG argc, \
-                                       [[maybe_unused]] PRXSTRING argv,          \
-                                       [[maybe_unused]] PCSZ queue, PRXSTRING retstr)
 
-TAMWICK_ENTRY(DETMWKFILE);
-TAMWICK_ENTRY(TMWKSTRING);
-TAMWICK_ENTRY(TMWKLOADFUNCS);
-TAMWICK_ENTRY(TMWKFILE);
-TAMWICK_ENTRY(DETMWKSTRING);
-TAMWICK_ENTRY(TMWKUNLOADFUNCS);
+REXXGZ_ENTRY(DETMWKFILE);
+REXXGZ_ENTRY(TMWKSTRING);
+REXXGZ_ENTRY(TMWKLOADFUNCS);
+REXXGZ_ENTRY(TMWKFILE);
+REXXGZ_ENTRY(DETMWKSTRING);
+REXXGZ_ENTRY(TMWKUNLOADFUNCS);
 
 namespace tamwick {
 

@@ -14,7 +14,7 @@ constexpr unsigned kReadBufferSize = 128 * 1024;
 FileStatus gunzip_file(const char* source_name, const char* target_name)
 {
     Descriptor source;
-    struct stat source_info;
+    FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
         return FileStatus::source;
     GzFile gz(gzdopen(source.get(), "rb"));
@@ -58,7 +58,7 @@ FileStatus gunzip_file(const char* source_name, const char* target_name)
 
 using namespace tamwick;
 
-TAMWICK_ENTRY(DETMWKFILE)
+REXXGZ_ENTRY(DETMWKFILE)
 {
     if (argc < kWorkerMinArgs)
         return kIncorrectCall;

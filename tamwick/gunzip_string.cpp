@@ -116,6 +116,8 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
         ret = inflate(&z, Z_FINISH);
         chunk->used = room - z.avail_out;
         total += chunk->used;
+        if (total > kMaxResult)
+            return false;  // no RXSTRING describes it: stop inflating now
         if (ret != Z_STREAM_END && !wants_more_room(ret, z))
             return false;
     } while (ret != Z_STREAM_END);
@@ -142,7 +144,7 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
 
 using namespace tamwick;
 
-TAMWICK_ENTRY(DETMWKSTRING)
+REXXGZ_ENTRY(DETMWKSTRING)
 {
     if (argc < kWorkerMinArgs)
         return kIncorrectCall;

@@ -10,7 +10,7 @@ namespace {
 FileStatus gzip_file(const char* source_name, const char* target_name)
 {
     Descriptor source;
-    struct stat source_info;
+    FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
         return FileStatus::source;
     // The first block is read before the target is touched, so that a source
@@ -50,7 +50,7 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
 
 using namespace tamwick;
 
-TAMWICK_ENTRY(TMWKFILE)
+REXXGZ_ENTRY(TMWKFILE)
 {
     if (argc < kWorkerMinArgs)
         return kIncorrectCall;

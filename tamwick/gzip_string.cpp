@@ -12,7 +12,7 @@
 
 using namespace tamwick;
 
-TAMWICK_ENTRY(TMWKSTRING)
+REXXGZ_ENTRY(TMWKSTRING)
 {
     if (argc < kWorkerMinArgs)
         return kIncorrectCall;

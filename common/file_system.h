@@ -1,0 +1,19 @@
+// What the file layer needs of the system, one file per platform:
+// file_posix.cpp and file_win32.cpp.
+#pragma once
+
+#include "file.h"
+
+namespace rexxgz::file_system {
+
+// Opens `name` with `access` (O_RDONLY, or O_WRONLY | O_CREAT with read and
+// write permission): binary, not inherited.  The descriptor, or -1.
+int open_file(const char* name, int access);
+
+// The identity of the file open on `fd`; false when the system cannot tell.
+bool identify(int fd, FileIdentity* identity);
+
+// Cuts the regular file open on `fd` to no bytes; false on failure.
+bool make_empty(int fd);
+
+}  // namespace rexxgz::file_system
