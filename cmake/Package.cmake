@@ -7,7 +7,23 @@
 # SAA calls resolve from whichever interpreter loads it.  Beside libNAME.so
 # stands libMODULE.so, a link to it, because ooRexx asks for the module name
 # exactly as the program gives it ("KOVALT").
+#
+# On Windows the library is NAME.dll, whose exports are what NAME/NAME.def
+# lists, at its ordinals.  The compiler's run-time support is linked in, so
+# that the DLL imports from Windows alone; "KOVALT" finds kovalt.dll as it
+# is, for Windows matches module names without regard to case.
 function(add_rexx_package name module)
+  if(WIN32)
+    set(def ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def)
+    add_library(${name} SHARED ${ARGN} ${def})
+    set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${def})
+    target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+    target_link_libraries(${name} PRIVATE rexxgz_common ZLIB::ZLIB)
+    target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++
+                        -Wl,--enable-stdcall-fixup)
+    set_property(TARGET ${name} PROPERTY REXX_MODULE ${module})
+    return()
+  endif()
   add_library(${name} SHARED ${ARGN})
   set(map ${CMAKE_CURRENT_SOURCE_DIR}/${name}.map)
   set_target_properties(${name} PROPERTIES

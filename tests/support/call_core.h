@@ -4,7 +4,7 @@
 // Every argument lives in heap storage of exactly its length with no
 // terminating zero, so that AddressSanitizer stops a read one byte past it.
 // The result buffer is filled with 0xEE; result storage that the function
-// allocated is released with RexxFreeMemory.
+// allocated is released with RexxFreeMemory (the test host's, on Windows).
 #pragma once
 
 #define INCL_RXFUNC
@@ -31,7 +31,17 @@ struct CallResult {
     std::string buffer;      // the supplied buffer's bytes after the call
 };
 
-using Entry = ULONG (*)(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING);
+// An export as the interpreter calls it: with rexxsaa.h's APIENTRY, which
+// on 32-bit Windows is __stdcall (the callee pops the arguments).
+using Entry = ULONG(APIENTRY*)(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING);
+
+#if defined(_WIN32)
+// RexxFreeMemory of the test host that stands in for the interpreter
+// (rexx_call.cpp); nothing when there is none.
+void free_result(char* block);
+#else
+inline void free_result(char* block) { RexxFreeMemory(block); }
+#endif
 
 // Calls `fn` under the name `name` with `args`.  The result buffer has
 // `buffer_size` bytes and retstr's length is `initial_length` on entry.
@@ -76,7 +86,7 @@ inline CallResult call_entry(Entry fn, const char* name, const std::vector<Arg>&
         out.value.assign(ret.strptr, n);  // ASan checks the block holds it
     }
     if (out.allocated && ret.strptr)
-        RexxFreeMemory(ret.strptr);
+        free_result(ret.strptr);
     out.buffer.assign(buffer.begin(), buffer.end());
     return out;
 }

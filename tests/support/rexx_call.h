@@ -1,8 +1,13 @@
 // Calls a package's exports the way an interpreter does: dlopen the built
-// library, look the upper-case entry up, and call it through call_entry.
+// library (LoadLibrary on Windows), look the upper-case entry up, and call
+// it through call_entry.
 #pragma once
 
 #include "call_core.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace rexxtest {
 
@@ -24,6 +29,14 @@ public:
 private:
     void* handle_ = nullptr;
 };
+
+#if defined(_WIN32)
+// The test host that stands in for the interpreter on Windows: the DLL that
+// REXXTEST_HOST names (a regina.dll or a rexxapi.dll of the tests' own),
+// loaded once, before any package.  Null when REXXTEST_HOST is unset: then
+// no interpreter is loaded at all.
+HMODULE host();
+#endif
 
 inline const Library& kovalt() { static Library lib(KOVALT_LIBRARY); return lib; }
 inline const Library& tamwick() { static Library lib(TAMWICK_LIBRARY); return lib; }

@@ -1,7 +1,11 @@
 #include "test_files.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <dirent.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +58,18 @@ bool file_exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+#if defined(_WIN32)
+int open_fd_count()
+{
+    // The C run time's descriptors: those that hold a handle.  Its table
+    // holds 2048 at the most.
+    int n = 0;
+    for (int fd = 0; fd < 2048; ++fd)
+        if (::_get_osfhandle(fd) != -1)
+            ++n;
+    return n;
+}
+#else
 int open_fd_count()
 {
     DIR* d = ::opendir("/proc/self/fd");
@@ -66,6 +82,7 @@ int open_fd_count()
     ::closedir(d);
     return n - 1;  // the descriptor of the listing itself
 }
+#endif
 
 std::string random_bytes(size_t n, unsigned seed)
 {

@@ -15,7 +15,8 @@ bool write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path, bool* ok = nullptr);
 bool file_exists(const std::string& path);
 
-// Number of open descriptors of this process (entries of /proc/self/fd).
+// Number of open descriptors of this process (entries of /proc/self/fd;
+// on Windows, the C run time's descriptors that hold a handle).
 int open_fd_count();
 
 // Deterministic data: pseudo-random bytes, and text with line ends,

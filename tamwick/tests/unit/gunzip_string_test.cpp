@@ -5,8 +5,10 @@
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -134,7 +136,8 @@ TEST(DetmwkString, IsizeIsOnlyAHint)
 
 // A short member claiming 4 GiB gets no gigabytes: under an address-space
 // limit far below 4 GiB it still decodes, and a damaged one fails at once.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Windows has no such limit to set.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(_WIN32)
 TEST(DetmwkStringDeathTest, ShortMemberClaimingFourGibibytesAllocatesLittle)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

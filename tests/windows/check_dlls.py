@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Reads the export and import tables of kovalt.dll and tamwick.dll with
+objdump: exactly the six names of each package, undecorated, at their
+ordinals; imports from Windows alone (no zlib1.dll, no DLL of the
+compiler's).  On i686 every export must be __stdcall: each of its returns
+pops the 20 bytes of the five arguments (ret $0x14).
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+ORDINALS = {
+    "kovalt.dll": ["KVTLOADFUNCS", "KVTDEFLATEFILE", "KVTINFLATEFILE", "KVTUNLOADFUNCS",
+                   "KVTDEFLATESTRING", "KVTINFLATESTRING"],
+    "tamwick.dll": ["DETMWKFILE", "TMWKSTRING", "TMWKLOADFUNCS", "TMWKFILE",
+                    "DETMWKSTRING", "TMWKUNLOADFUNCS"],
+}
+# What a DLL may import: Windows itself and its C run time.
+ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+
+
+def objdump(tool, *args):
+    return subprocess.run([tool, *args], check=True, capture_output=True, text=True).stdout
+
+
+def exports(private):
+    """{ordinal: name} of the export table, and the number of entries."""
+    base = int(re.search(r"Ordinal Base (\d+)", private).group(1))
+    table = private.split("[Ordinal/Name Pointer] Table", 1)[1]
+    names = {}
+    for line in table.splitlines()[1:]:
+        m = re.match(r"\s*\[\s*(\d+)\]\s+(\S+)\s*$", line)
+        if not m:
+            break
+        names[int(m.group(1)) + base] = m.group(2)
+    count = int(re.search(r"Export Address Table\s+([0-9a-fA-F]+)", private).group(1), 16)
+    return names, count
+
+
+def stdcall_faults(tool, dll, names):
+    """Exports whose code returns otherwise than with ret $0x14."""
+    faults = []
+    listing = objdump(tool, "-d", dll)
+    functions = {}
+    current = None
+    for line in listing.splitlines():
+        label = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+        if label:
+            current = label.group(1)
+            functions[current] = []
+        elif current and re.search(r"\tret", line):
+            functions[current].append(line.split("\t")[-1].strip())
+    for name in names:
+        rets = functions.get(f"_{name}@20")
+        if not rets:
+            faults.append(f"{name}: no __stdcall function _{name}@20 with a return")
+        elif any(r != "ret    $0x14" for r in rets):
+            faults.append(f"{name}: returns {sorted(set(rets))}, not only ret $0x14")
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--arch", required=True)
+    parser.add_argument("dlls", nargs="+")
+    args = parser.parse_args()
+    faults = []
+    for dll in args.dlls:
+        base = os.path.basename(dll).lower()
+        expected = ORDINALS[base]
+        private = objdump(args.objdump, "-p", dll)
+        names, count = exports(private)
+        want = {i + 1: name for i, name in enumerate(expected)}
+        if names != want or count != len(expected):
+            faults.append(f"{base}: exports {count} entries {names}, not {want}")
+        imports = re.findall(r"DLL Name: (\S+)", private)
+        print(f"{base} ({args.arch}): exports {', '.join(f'{o} {n}' for o, n in sorted(names.items()))}; "
+              f"imports {', '.join(imports)}")
+        unexpected = [i for i in imports if i.lower() not in ALLOWED_IMPORTS]
+        if unexpected:
+            faults.append(f"{base}: imports {unexpected}")
+        if args.arch == "i686":
+            faults += [f"{base}: {f}" for f in stdcall_faults(args.objdump, dll, expected)]
+    for fault in faults:
+        print("check_dlls:", fault)
+    print(f"{len(args.dlls) - len({f.split(':')[0] for f in faults})} passed, "
+          f"{len({f.split(':')[0] for f in faults})} failed")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
