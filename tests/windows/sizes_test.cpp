@@ -53,6 +53,14 @@ std::string member_of_zeros(size_t mebibytes, size_t tail)
 // 65536 bytes.
 TEST(Sizes, DetmwkStringPastFourGibibytesIsRefused)
 {
+    // The same making, smaller, gives a member that inflates to its zeros.
+    const std::string small = member_of_zeros(8, 65536);
+    auto ok = rexxtest::tamwick().call("DETMWKSTRING",
+                                       {Arg(std::to_string(small.size())), Arg(small)});
+    ASSERT_EQ(ok.rc, 0u);
+    ASSERT_EQ(ok.value.size(), (size_t{8} << 20) + 65536);
+    EXPECT_EQ(ok.value.find_first_not_of('\0'), std::string::npos);
+
     const std::string member = member_of_zeros(4096, 65536);
     EXPECT_LT(member.size(), 5u << 20);
     auto r = rexxtest::tamwick().call("DETMWKSTRING",
