@@ -5,7 +5,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan check-i386 package install uninstall clean
+.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan check-i386 package install uninstall clean \
+        windows-deps windows check-windows package-windows
 
 all: build
 
@@ -63,6 +64,30 @@ install: build
 
 uninstall:
 	@scripts/uninstall.sh $(BUILD)/installed_files.txt
+
+# Windows DLLs, cross-compiled with mingw-w64 into $(BUILD)/windows-ARCH/bin.
+# check-windows runs their tests under wine (a prefix in $(BUILD)/wine);
+# package-windows makes $(BUILD)/windows-ARCH/rexx-gzip-VERSION-windows-ARCH.zip.
+WINDOWS_ARCHES := x86_64 i686
+windows_configure = cmake -S . -B $(BUILD)/windows-$(1) \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake $(2)
+
+windows-deps:
+	@scripts/install-windows-deps.sh
+
+windows: windows-deps
+	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=OFF) && \
+	  cmake --build $(BUILD)/windows-$(a) -j $(JOBS) &&) true
+
+check-windows: windows-deps
+	@scripts/wine-prefix.sh $(BUILD)/wine
+	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=ON \
+	  -DWINE_PREFIX=$(abspath $(BUILD)/wine)) && \
+	  cmake --build $(BUILD)/windows-$(a) -j $(JOBS) && \
+	  ctest --test-dir $(BUILD)/windows-$(a) --output-on-failure -j $(JOBS) &&) true
+
+package-windows: windows
+	$(foreach a,$(WINDOWS_ARCHES),(cd $(BUILD)/windows-$(a) && cpack) &&) true
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-oorexx build-i386

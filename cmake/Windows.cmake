@@ -31,6 +31,23 @@ add_subdirectory(common)
 add_subdirectory(kovalt)
 add_subdirectory(tamwick)
 
+# make package-windows: one zip of the DLLs, the README, the licence, the
+# documentation and the examples, rexx-gzip-VERSION-windows-ARCH.zip.
+install(TARGETS kovalt tamwick RUNTIME DESTINATION .)
+install(FILES README.md DESTINATION .)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  install(FILES LICENSE DESTINATION .)
+endif()
+install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY examples/ DESTINATION examples
+        FILES_MATCHING PATTERN "*.rexx" PATTERN "*.txt" PATTERN "CMakeLists.txt" EXCLUDE)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME rexx-gzip)
+set(CPACK_PACKAGE_FILE_NAME rexx-gzip-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
 if(WINDOWS_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)

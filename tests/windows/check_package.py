@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Makes the Windows zip with cpack into a scratch folder and reads it: one
+top folder holding kovalt.dll and tamwick.dll (stripped, with the same six
+exports), README.md, LICENSE when the sources have one, every document of
+docs/ and every example of examples/."""
+import argparse
+import pathlib
+import subprocess
+import sys
+import zipfile
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cpack", required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--scratch", required=True)
+    args = parser.parse_args()
+    source = pathlib.Path(args.source)
+    scratch = pathlib.Path(args.scratch)
+    subprocess.run([args.cpack, "--config", f"{args.build}/CPackConfig.cmake", "-B", scratch],
+                   check=True, stdout=subprocess.DEVNULL)
+    zips = list(scratch.glob("rexx-gzip-*-windows-*.zip"))
+    if len(zips) != 1:
+        print(f"check_package: {len(zips)} zips in {scratch}")
+        return 1
+    with zipfile.ZipFile(zips[0]) as z:
+        names = {n for n in z.namelist() if not n.endswith("/")}
+        top = {n.split("/", 1)[0] for n in names}
+        expected = {"kovalt.dll", "tamwick.dll", "README.md"}
+        if (source / "LICENSE").exists():
+            expected.add("LICENSE")
+        expected |= {f"docs/{p.name}" for p in (source / "docs").glob("*.md")}
+        expected |= {f"examples/{p.name}" for p in (source / "examples").iterdir()
+                     if p.suffix in (".rexx", ".txt") and p.name != "CMakeLists.txt"}
+        inside = {n.split("/", 1)[1] for n in names}
+        faults = []
+        if top != {zips[0].stem}:
+            faults.append(f"top folders {sorted(top)}, not {zips[0].stem}")
+        if inside != expected:
+            faults.append(f"missing {sorted(expected - inside)}, unexpected {sorted(inside - expected)}")
+        z.extractall(scratch / "unpacked")
+    for dll in ("kovalt.dll", "tamwick.dll"):
+        path = scratch / "unpacked" / zips[0].stem / dll
+        if not path.exists():
+            continue
+        private = subprocess.run([args.objdump, "-p", path], check=True, capture_output=True,
+                                 text=True).stdout
+        built = subprocess.run([args.objdump, "-p", pathlib.Path(args.build) / "bin" / dll],
+                               check=True, capture_output=True, text=True).stdout
+        table = lambda text: text.split("[Ordinal/Name Pointer] Table", 1)[1].split("\n\n", 1)[0]
+        if table(private) != table(built):
+            faults.append(f"{dll}: the zip's export table differs from the built DLL's")
+        symbols = subprocess.run([args.objdump, "-t", path], capture_output=True, text=True).stdout
+        if "[" in symbols:
+            faults.append(f"{dll}: not stripped")
+    for fault in faults:
+        print("check_package:", fault)
+    print(f"check_package: {zips[0].name} holds {len(names)} files")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
