@@ -1,7 +1,6 @@
 // The SAA calls bound at run time.  Nothing is kept between calls: each one
-// looks the interpreter up again, which costs a walk of the loaded modules
-// and a search of one export table, and stays right if the interpreter's
-// DLL is ever unloaded and another loaded.
+// looks the interpreter up again, a walk of the loaded modules and a search
+// of one export table, small beside the work of any call that needs storage.
 #include "saa.h"
 
 #include <windows.h>
