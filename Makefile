@@ -73,7 +73,7 @@ windows_configure = cmake -S . -B $(BUILD)/windows-$(1) \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake $(2)
 
 windows-deps:
-	@scripts/install-windows-deps.sh
+	@scripts/install-deps.sh windows
 
 windows: windows-deps
 	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=OFF) && \

@@ -9,6 +9,9 @@
 #                           (make check-oorexx OOREXX_SRC=...)
 #   install-deps.sh i386    what test needs and the i386 cross build (make
 #                           check-i386); adds the i386 architecture to dpkg first
+#   install-deps.sh windows what the Windows DLLs and their tests under wine
+#                           need (make windows, make check-windows); adds the
+#                           i386 architecture to dpkg first, for wine32
 set -eu
 
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev)
@@ -16,13 +19,16 @@ test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
 i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386
       libc6-dbg:i386 libtinfo6:i386 libffi8:i386 libexpat1:i386)
+windows=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev libregina3-dev
+         libgtest-dev binutils wine wine64 wine32:i386 python3 gzip)
 
 case "${1:-test}" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
     oorexx) packages=(cmake g++ make libncurses-dev) ;;
     i386)  packages=("${build[@]}" "${test[@]}" "${i386[@]}") ;;
-    *) echo "usage: $0 [build|test|oorexx|i386]" >&2; exit 2 ;;
+    windows) packages=("${windows[@]}") ;;
+    *) echo "usage: $0 [build|test|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -41,16 +47,19 @@ elif command -v sudo >/dev/null 2>&1; then
 else
     echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
     echo "install-deps: run as root, or with sudo rights:" >&2
-    if [ "${1:-}" = i386 ]; then
-        echo "    dpkg --add-architecture i386" >&2
-    fi
+    case "${1:-}" in
+        i386|windows) echo "    dpkg --add-architecture i386" >&2 ;;
+    esac
     echo "    apt-get update && apt-get install -y ${missing[*]}" >&2
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-if [ "${1:-}" = i386 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    echo "install-deps: adding the i386 architecture to dpkg"
-    "${as_root[@]}" dpkg --add-architecture i386
-fi
+case "${1:-}" in
+    i386|windows)
+        if ! dpkg --print-foreign-architectures | grep -qx i386; then
+            echo "install-deps: adding the i386 architecture to dpkg"
+            "${as_root[@]}" dpkg --add-architecture i386
+        fi ;;
+esac
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
