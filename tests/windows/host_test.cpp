@@ -5,11 +5,11 @@
 #include "gzip_ref.h"
 #include "host_hooks.h"
 #include "rexx_call.h"
+#include "want_of_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -89,37 +89,11 @@ TEST_F(Host, SizesReachTheAllocatorWhole)
     EXPECT_EQ(hosttest::largest_request(), 10u + 3 + 3 / 1000 + 15 + 8);
 }
 
-// Storage the host refuses is want of memory: kovalt says "2" in the
-// supplied buffer, tamwick's string functions reject the call and leave
-// the result as it was.
+// Storage the host refuses is want of memory.
 TEST_F(Host, RefusedStorageIsWantOfMemory)
 {
-    const std::string data = "some data\r\n";
-    const std::string member = reftest::member(data);
     hosttest::RefusingAbove refusing(0);
-
-    auto r = rexxtest::kovalt().call("KVTDEFLATESTRING", {Arg(data)});
-    EXPECT_EQ(r.rc, 0u);
-    EXPECT_EQ(r.value, "2");
-    EXPECT_FALSE(r.allocated);
-    r = rexxtest::kovalt().call("KVTINFLATESTRING", {Arg(member)});
-    EXPECT_EQ(r.rc, 0u);
-    EXPECT_EQ(r.value, "2");
-
-    // Without room for even the status, the result stays empty.
-    r = rexxtest::kovalt().call("KVTDEFLATESTRING", {Arg(data)}, 0, 0);
-    EXPECT_EQ(r.rc, 0u);
-    EXPECT_EQ(r.value, "");
-    EXPECT_FALSE(r.allocated);
-
-    for (const auto& [entry, args] :
-         std::vector<std::pair<const char*, std::vector<Arg>>>{
-             {"TMWKSTRING", {Arg(std::to_string(data.size())), Arg(data)}},
-             {"DETMWKSTRING", {Arg(std::to_string(member.size())), Arg(member)}}}) {
-        r = rexxtest::tamwick().call(entry, args);
-        EXPECT_EQ(r.rc, 40u) << entry;
-        EXPECT_TRUE(r.untouched) << entry;
-    }
+    wintest::expect_want_of_memory();
 }
 
 }  // namespace

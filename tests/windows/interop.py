@@ -104,18 +104,21 @@ def main():
         return 1
 
     faults = []
+    checked = good = 0
     for name, data in sets.items():
         for writer in ("kvt", "tmwk", "kvts", "tmwks"):
+            checked += 1
             path = os.path.join(work, f"{writer}-{name}.gz")
-            if not os.path.exists(path):
+            before = len(faults)
+            if os.path.exists(path):
+                check_member_file(args.gzip, path, data, faults)
+            else:
                 faults.append(f"{writer}-{name}.gz was not written")
-                continue
-            check_member_file(args.gzip, path, data, faults)
+            good += len(faults) == before
     for fault in faults:
         print("interop:", fault)
-    checked = len(sets) * 4
-    print(f"interop: {checked - len(faults)} of {checked} gzip files written under wine "
-          f"read back by Python's gzip and zlib and by the gzip command")
+    print(f"interop: {good} of {checked} gzip files written under wine read back "
+          f"by Python's gzip and zlib and by the gzip command")
     return 1 if faults else 0
 
 

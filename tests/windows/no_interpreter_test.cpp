@@ -3,6 +3,7 @@
 // want of memory; registration does nothing; the file functions, which
 // need no storage when the supplied buffer holds their status, work.
 #include "file_calls.h"
+#include "want_of_memory.h"
 
 #include <windows.h>
 
@@ -23,28 +24,7 @@ protected:
     }
 };
 
-TEST_F(NoInterpreter, StringFunctionsLackStorage)
-{
-    const std::string member = reftest::member("data");
-    auto r = rexxtest::kovalt().call("KVTDEFLATESTRING", {Arg("data")});
-    EXPECT_EQ(r.rc, 0u);
-    EXPECT_EQ(r.value, "2");
-    EXPECT_FALSE(r.allocated);
-    r = rexxtest::kovalt().call("KVTINFLATESTRING", {Arg(member)});
-    EXPECT_EQ(r.rc, 0u);
-    EXPECT_EQ(r.value, "2");
-    r = rexxtest::kovalt().call("KVTDEFLATESTRING", {Arg("data")}, 0, 0);
-    EXPECT_EQ(r.rc, 0u);
-    EXPECT_EQ(r.value, "");
-    EXPECT_FALSE(r.allocated);
-
-    r = rexxtest::tamwick().call("TMWKSTRING", {Arg("4"), Arg("data")});
-    EXPECT_EQ(r.rc, 40u);
-    EXPECT_TRUE(r.untouched);
-    r = rexxtest::tamwick().call("DETMWKSTRING", {Arg(std::to_string(member.size())), Arg(member)});
-    EXPECT_EQ(r.rc, 40u);
-    EXPECT_TRUE(r.untouched);
-}
+TEST_F(NoInterpreter, StringFunctionsLackStorage) { expect_want_of_memory(); }
 
 TEST_F(NoInterpreter, RegistrationDoesNothingAndSucceeds)
 {
