@@ -1,0 +1,225 @@
+// The kept deflate memory: reused by the next stream, the same bytes out,
+// bounded, never handed to two threads, and given back when the library goes.
+#include "zalloc.h"
+
+#include "rexx_call.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using rexxgz::keep_alloc;
+using rexxgz::keep_free;
+using rexxgz::kKeptBytes;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// How a stream is set up: raw deflate as kovalt's, or compress()'s zlib
+// stream as TmwkString's.
+struct StreamKind {
+    int level;
+    int window_bits;
+};
+
+// keep_alloc, noting every block it gives in the vector at `opaque`.
+voidpf noting_alloc(voidpf opaque, uInt items, uInt size)
+{
+    voidpf p = keep_alloc(Z_NULL, items, size);
+    static_cast<std::vector<void*>*>(opaque)->push_back(p);
+    return p;
+}
+
+// `data` through one deflate stream with Z_FINISH.  `kept`: on the kept
+// memory, else on zlib's default allocation functions; `blocks` notes the
+// blocks taken.
+std::string deflate_once(const std::string& data, StreamKind setup, bool kept,
+                         std::vector<void*>* blocks = nullptr)
+{
+    z_stream s{};
+    if (kept)
+        rexxgz::use_kept_memory(&s);
+    if (blocks) {
+        s.zalloc = noting_alloc;
+        s.opaque = blocks;
+    }
+    if (deflateInit2(&s, setup.level, Z_DEFLATED, setup.window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return "init failed";
+    std::string out(deflateBound(&s, data.size()), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    s.avail_in = static_cast<uInt>(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    s.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return rc == Z_STREAM_END ? out : "deflate failed";
+}
+
+// Bytes of the process heap in use.
+long heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>(m.uordblks + m.hblkhd);
+}
+
+constexpr StreamKind kRaw{6, -15};
+constexpr StreamKind kCompress{Z_DEFAULT_COMPRESSION, 15};
+
+TEST(KeptMemory, NextStreamTakesTheBlocksOfTheLast)
+{
+    const std::string data = rexxtest::sample_text(5000);
+    for (StreamKind setup : {kRaw, kCompress, StreamKind{1, -15}, StreamKind{9, -15}}) {
+        rexxgz::release_kept_memory();
+        std::vector<void*> first, second;
+        ASSERT_NE(deflate_once(data, setup, true, &first), "init failed");
+        ASSERT_NE(deflate_once(data, setup, true, &second), "init failed");
+        std::sort(first.begin(), first.end());
+        std::sort(second.begin(), second.end());
+        EXPECT_EQ(first.size(), 5u) << "level " << setup.level;
+        EXPECT_EQ(first, second) << "level " << setup.level;
+    }
+}
+
+// Kept blocks hold what the last user left there; deflate's output must not
+// depend on it.
+TEST(KeptMemory, DeflateWritesTheBytesOfTheDefaultAllocator)
+{
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"one byte", "x"},
+        {"115 bytes of text", rexxtest::sample_text(115)},
+        {"4 KiB of text", rexxtest::sample_text(4096)},
+        {"64 KiB of random bytes", rexxtest::random_bytes(65536, 5)},
+        {"300000 zeros", std::string(300000, '\0')},
+        {"1 MiB of text", rexxtest::sample_text(1 << 20)},
+    };
+    rexxgz::release_kept_memory();
+    std::vector<void*> dirty;
+    for (uInt size : {6000u, 65536u, 65536u, 65536u, 65536u})
+        dirty.push_back(keep_alloc(Z_NULL, 1, size));
+    for (void* p : dirty) {
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0xA5, 6000);
+        keep_free(Z_NULL, p);
+    }
+    for (StreamKind setup : {kRaw, kCompress, StreamKind{1, -15}, StreamKind{9, -15}})
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Case& c : cases)
+                EXPECT_EQ(deflate_once(c.data, setup, true), deflate_once(c.data, setup, false))
+                    << c.name << ", level " << setup.level << ", pass " << pass;
+}
+
+TEST(KeptMemory, HoldsOneStreamsWorthAtMost)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer's allocator does not report through mallinfo2";
+    rexxgz::release_kept_memory();
+    const long before = heap_in_use();
+    constexpr int kStreams = 4;
+    z_stream s[kStreams] = {};
+    for (z_stream& strm : s) {
+        rexxgz::use_kept_memory(&strm);
+        ASSERT_EQ(deflateInit2(&strm, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    }
+    for (z_stream& strm : s)
+        deflateEnd(&strm);
+    void* large = keep_alloc(Z_NULL, 1, 200000);
+    ASSERT_NE(large, nullptr);
+    std::memset(large, 1, 200000);
+    keep_free(Z_NULL, large);
+    const long kept = heap_in_use() - before;
+    EXPECT_GE(kept, 4 * 65536);
+    EXPECT_LE(kept, static_cast<long>(kKeptBytes) + 1024);
+    rexxgz::release_kept_memory();
+    EXPECT_LE(heap_in_use() - before, 1024);
+}
+
+TEST(KeptMemory, ThreadsNeverShareABlock)
+{
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 2000;
+    const std::string data = rexxtest::sample_text(3000);
+    const std::string expected = deflate_once(data, kRaw, false);
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const unsigned char mark = static_cast<unsigned char>(t + 1);
+            for (int round = 0; round < kRounds; ++round) {
+                const uInt size = round % 2 ? 65536 : 8000;
+                auto* p = static_cast<unsigned char*>(keep_alloc(Z_NULL, 1, size));
+                if (!p) {
+                    ++faults;
+                    continue;
+                }
+                std::memset(p, mark, size);
+                std::this_thread::yield();
+                if (std::count(p, p + size, mark) != size)
+                    ++faults;
+                keep_free(Z_NULL, p);
+                if (round % 100 == 0 && deflate_once(data, kRaw, true) != expected)
+                    ++faults;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(faults.load(), 0);
+}
+
+TEST(KeptMemory, RefusesACountBeyondTheAddressSpace)
+{
+    if (sizeof(size_t) > 4)
+        GTEST_SKIP() << "any uInt count of uInt sizes fits a 64-bit size_t";
+    EXPECT_EQ(keep_alloc(Z_NULL, 65536, 65536), nullptr);
+    EXPECT_EQ(keep_alloc(Z_NULL, 1, 0xFFFFFFF8u), nullptr);
+}
+
+// Each library keeps its own blocks while it is loaded and gives them back
+// when it is unloaded.
+TEST(KeptMemory, LibraryGivesItsBlocksBackWhenUnloaded)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer's allocator does not report through mallinfo2";
+    struct Package {
+        const char* path;
+        const char* entry;
+        std::vector<rexxtest::Arg> args;
+    };
+    const std::string data = rexxtest::sample_text(115);
+    const std::vector<Package> packages = {
+        {KOVALT_LIBRARY, "KVTDEFLATESTRING", {data}},
+        {TAMWICK_LIBRARY, "TMWKSTRING", {std::to_string(data.size()), data}},
+    };
+    for (const Package& p : packages) {
+        const long before = heap_in_use();
+        long loaded;
+        {
+            rexxtest::Library lib(p.path);
+            ASSERT_TRUE(lib.loaded()) << p.path;
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(lib.call(p.entry, p.args).rc, 0u) << p.entry;
+            loaded = heap_in_use();
+        }
+        EXPECT_GE(loaded - before, 4 * 65536) << p.entry;
+        EXPECT_LT(heap_in_use() - before, 64 * 1024) << p.entry;
+    }
+}
+
+}  // namespace

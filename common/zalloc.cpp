@@ -1,0 +1,158 @@
+#include "zalloc.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace rexxgz {
+
+namespace {
+
+// Every block starts with this header, which names the shelf that it fits;
+// zlib's part follows, aligned as malloc's blocks are.
+struct alignas(alignof(std::max_align_t)) Header {
+    unsigned shelf;
+};
+
+constexpr unsigned kNoShelf = ~0u;
+
+// The shelves: room for one deflate stream, its state and then window,
+// prev, head and pending buffer.  A request goes to the first shelf that
+// holds it; larger ones, and blocks beyond the slots, go to the heap.
+struct ShelfSize {
+    size_t bytes;
+    unsigned slots;
+};
+constexpr ShelfSize kShelves[] = {{8 * 1024, 1}, {64 * 1024, 4}};
+constexpr unsigned kShelfCount = sizeof kShelves / sizeof kShelves[0];
+constexpr unsigned kMaxSlots = 4;
+
+constexpr bool slots_suffice()
+{
+    for (const ShelfSize& s : kShelves)
+        if (s.slots > kMaxSlots)
+            return false;
+    return true;
+}
+static_assert(slots_suffice(), "kMaxSlots holds every shelf's slots");
+
+constexpr size_t shelved_bytes()
+{
+    size_t sum = 0;
+    for (const ShelfSize& s : kShelves)
+        sum += s.bytes * s.slots;
+    return sum;
+}
+static_assert(shelved_bytes() == kKeptBytes, "kKeptBytes is what the shelves hold");
+
+// The free blocks.  A slot is emptied and filled by one atomic operation,
+// so that a kept block is taken by one caller only.
+std::atomic<Header*> slots[kShelfCount][kMaxSlots];
+
+// A kept block stays unaddressable to AddressSanitizer until it is taken
+// again, so that a stream used after its end is still reported.
+void hide([[maybe_unused]] Header* h, [[maybe_unused]] size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(h + 1, bytes);
+#endif
+}
+
+void show([[maybe_unused]] Header* h, [[maybe_unused]] size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(h + 1, bytes);
+#endif
+}
+
+unsigned shelf_for(size_t n)
+{
+    for (unsigned s = 0; s < kShelfCount; ++s)
+        if (n <= kShelves[s].bytes)
+            return s;
+    return kNoShelf;
+}
+
+// A kept block of shelf `s`, or null.
+Header* take(unsigned s)
+{
+    for (unsigned i = 0; i < kShelves[s].slots; ++i) {
+        std::atomic<Header*>& slot = slots[s][i];
+        if (slot.load(std::memory_order_relaxed) == nullptr)
+            continue;
+        if (Header* h = slot.exchange(nullptr, std::memory_order_acquire)) {
+            show(h, kShelves[s].bytes);
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+// Keeps `h` in a free slot of its shelf; false when all are full.
+bool keep(Header* h)
+{
+    const unsigned s = h->shelf;
+    hide(h, kShelves[s].bytes);
+    for (unsigned i = 0; i < kShelves[s].slots; ++i) {
+        Header* empty = nullptr;
+        if (slots[s][i].compare_exchange_strong(empty, h, std::memory_order_release,
+                                                std::memory_order_relaxed))
+            return true;
+    }
+    show(h, kShelves[s].bytes);
+    return false;
+}
+
+// The loader runs this when the library is unloaded, and at exit.
+__attribute__((destructor)) void release_at_unload()
+{
+    release_kept_memory();
+}
+
+}  // namespace
+
+voidpf keep_alloc(voidpf, uInt items, uInt size)
+{
+    if (size != 0 && items > (SIZE_MAX - sizeof(Header)) / size)
+        return Z_NULL;
+    const size_t n = static_cast<size_t>(items) * size;
+    const unsigned s = shelf_for(n);
+    if (s != kNoShelf) {
+        if (Header* h = take(s))
+            return h + 1;
+    }
+    // A block for a shelf has the shelf's size, so that any request of that
+    // shelf can take it later.
+    const size_t bytes = s == kNoShelf ? n : kShelves[s].bytes;
+    Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
+    if (!h)
+        return Z_NULL;
+    h->shelf = s;
+    return h + 1;
+}
+
+void keep_free(voidpf, voidpf address)
+{
+    if (!address)
+        return;
+    Header* h = static_cast<Header*>(address) - 1;
+    if (h->shelf != kNoShelf && keep(h))
+        return;
+    std::free(h);
+}
+
+void release_kept_memory()
+{
+    for (unsigned s = 0; s < kShelfCount; ++s)
+        for (unsigned i = 0; i < kShelves[s].slots; ++i)
+            if (Header* h = slots[s][i].exchange(nullptr, std::memory_order_acquire)) {
+                show(h, kShelves[s].bytes);
+                std::free(h);
+            }
+}
+
+}  // namespace rexxgz
