@@ -38,8 +38,10 @@ constexpr size_t kMinMemberSize = kHeaderSize + kTrailerSize;
 constexpr size_t kZlibHeaderSize = 2;
 constexpr size_t kZlibTrailerSize = 4;
 
-// Raw deflate with a 32 KiB window, and zlib's default memory level.
+// Raw deflate with a 32 KiB window, the zlib wrapper with the same window
+// (compress()'s), and zlib's default memory level.
 constexpr int kRawWindowBits = -15;
+constexpr int kZlibWindowBits = 15;
 constexpr int kMemLevel = 8;
 
 // Deflate cannot expand data by more than 1032:1 (a 258-byte match coded

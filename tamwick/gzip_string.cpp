@@ -1,9 +1,11 @@
-// TmwkString(length, data): one gzip member of the data, built on compress().
+// TmwkString(length, data): one gzip member of the data, deflated as
+// compress() does it (zlib stream, default level, 32 KiB window, memory
+// level 8) but on the kept deflate memory.
 //
-// compress() writes its zlib stream straight into the result block at offset
-// 8: the gzip header then overwrites the 2-byte zlib header (bytes 8 and 9),
-// and the CRC-32 overwrites the Adler-32 behind the deflate data, followed by
-// ISIZE.  With k bytes from compress() the member is k + 12 bytes long.
+// The zlib stream is written straight into the result block at offset 8:
+// the gzip header then overwrites the 2-byte zlib header (bytes 8 and 9),
+// and the CRC-32 overwrites the Adler-32 behind the deflate data, followed
+// by ISIZE.  With a zlib stream of k bytes the member is k + 12 bytes long.
 #include "arguments.h"
 #include "frame.h"
 #include "header.h"
@@ -21,6 +23,8 @@ REXXGZ_ENTRY(TMWKSTRING)
         return kIncorrectCall;
 
     // compressBound() is room that always suffices, so the member is complete.
+    // The length read is at most 2147483647: it and its bound fit the uInt
+    // counts of one deflate() call.
     const uLong bound = compressBound(input.size);
     constexpr size_t kZlibOffset = kHeaderSize - kZlibHeaderSize;
     constexpr size_t kExtraTrailer = kTrailerSize - kZlibTrailerSize;
@@ -28,13 +32,20 @@ REXXGZ_ENTRY(TMWKSTRING)
     if (!member)
         return kIncorrectCall;
     unsigned char* const zlib_stream = bytes(member) + kZlibOffset;
-    uLongf produced = bound;
-    if (compress(zlib_stream, &produced, input.data, input.size) != Z_OK)
-        return kIncorrectCall;  // out of memory: the room always suffices
+    ZStream stream;
+    if (stream.init_deflate(Z_DEFAULT_COMPRESSION, kZlibWindowBits, kMemLevel) != Z_OK)
+        return kIncorrectCall;  // out of memory
+    z_stream* const strm = stream.get();
+    strm->next_in = const_cast<unsigned char*>(input.data);
+    strm->avail_in = static_cast<uInt>(input.size);
+    strm->next_out = zlib_stream;
+    strm->avail_out = static_cast<uInt>(bound);
+    if (deflate(strm, Z_FINISH) != Z_STREAM_END)
+        return kIncorrectCall;  // the room always suffices
+    const size_t produced = strm->total_out;
 
     std::memcpy(bytes(member), kGzipHeader, kHeaderSize);
     unsigned char* const trailer = zlib_stream + produced - kZlibTrailerSize;
-    // The length read is at most 2147483647, within crc32()'s count.
     put_le32(trailer, static_cast<uint32_t>(
                           crc32(0, input.data, static_cast<uInt>(input.size))));
     put_le32(trailer + kCrcSize, static_cast<uint32_t>(input.size));

@@ -159,4 +159,44 @@ TEST(TmwkString, LargerDataGiveCompleteMembers)
     }
 }
 
+// The member that compress() gives for `data` with room that always suffices.
+std::string member_of_compress(const std::string& data)
+{
+    uLongf k = compressBound(data.size());
+    std::string work(k, '\0');
+    if (compress(reinterpret_cast<Bytef*>(&work[0]), &k,
+                 reinterpret_cast<const Bytef*>(data.data()), data.size()) != Z_OK)
+        return "compress failed";
+    return kTemplate + work.substr(2, k - 6) + le32_bytes(crc_of(data)) +
+           le32_bytes(static_cast<uint32_t>(data.size()));
+}
+
+// TmwkString deflates as compress() does, also on memory that earlier calls
+// of other sizes and data left behind: every member is compress()'s, byte
+// for byte, on the first call and on the next.
+TEST(TmwkString, MembersAreThoseOfCompress)
+{
+    struct Source {
+        const char* name;
+        std::string (*make)(size_t n);
+    };
+    const Source sources[] = {
+        {"text", [](size_t n) { return rexxtest::sample_text(n); }},
+        {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
+        {"zeros", [](size_t n) { return std::string(n, '\0'); }},
+    };
+    const size_t sizes[] = {0, 1, 115, 4095, 4096, 32768, 65536, 300001, 1u << 20, 5u << 20};
+    for (size_t n : sizes) {
+        for (const Source& source : sources) {
+            const std::string data = source.make(n);
+            const std::string expected = member_of_compress(data);
+            for (int call = 1; call <= 2; ++call) {
+                auto r = tamwick().call("TMWKSTRING", {Arg(std::to_string(n)), Arg(data)});
+                ASSERT_EQ(r.rc, 0u) << source.name << " " << n;
+                EXPECT_EQ(r.value, expected) << source.name << ", " << n << " bytes, call " << call;
+            }
+        }
+    }
+}
+
 }  // namespace
