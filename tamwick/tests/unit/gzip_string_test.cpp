@@ -159,6 +159,24 @@ TEST(TmwkString, LargerDataGiveCompleteMembers)
     }
 }
 
+// Words in a pseudo-random order: text whose matches vary in length and
+// distance, so that deflate at another level or window would write other bytes.
+std::string word_salad(size_t n)
+{
+    static const char* const words[] = {
+        "gzip ", "member ", "stream ", "deflate ", "window ", "the ", "of ", "and ",
+        "REXX ", "call ", "string ", "trailer ", "header ", "length ", "a ", "to ",
+        "compress\r\n", "inflate.\n", "zlib, ", "buffer ", "block ", "Huffman ", "code ", "data "};
+    std::string out;
+    unsigned state = 12345;
+    while (out.size() < n) {
+        state = state * 1103515245u + 12345u;
+        out += words[(state >> 16) % (sizeof words / sizeof words[0])];
+    }
+    out.resize(n);
+    return out;
+}
+
 // The member that compress() gives for `data` with room that always suffices.
 std::string member_of_compress(const std::string& data)
 {
@@ -181,7 +199,8 @@ TEST(TmwkString, MembersAreThoseOfCompress)
         std::string (*make)(size_t n);
     };
     const Source sources[] = {
-        {"text", [](size_t n) { return rexxtest::sample_text(n); }},
+        {"text", word_salad},
+        {"repeated text", [](size_t n) { return rexxtest::sample_text(n); }},
         {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
         {"zeros", [](size_t n) { return std::string(n, '\0'); }},
     };
