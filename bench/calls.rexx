@@ -70,7 +70,6 @@ if csv \= '' then do
    address system 'rm -f' csv
    call lineout csv, 'function,bytes,us_per_call,us_untrimmed,ratio_to_untrimmed,gzip_over_ours,target,result'
 end
-missed = 0
 do i = 1 to rows
    parse var row.i what bytes
    ours = median_of(1, i)
@@ -91,18 +90,18 @@ do i = 1 to rows
          if faster >= 150 then verdict = 'met'; else verdict = 'MISSED'
       end
    end
-   if verdict == 'MISSED' then missed = missed + 1
    shown = ''
    if faster \== '' then do
       faster = format(faster, , 1)
       shown = format(faster, 6, 0)'x'
    end
-   say left(what, 17) right(bytes, 5) format(ours, 6, 1) format(free, 7, 1),
-       format(ratio, 3, 2) right(shown, 10) ' 'target verdict
+   say left(what, 17) right(bytes, 5) right(format(ours, , 1), 9) right(format(free, , 1), 10),
+       right(format(ratio, , 2), 6) right(shown, 10) ' 'target verdict
    if csv \= '' then
       call lineout csv, what','bytes','format(ours,,2)','format(free,,2)','format(ratio,,3)','faster','target','lowercase(verdict)
 end
-say left('gzip -c (address system)', 23) format(gzip_us, 6, 1)
+say left('gzip -c', 17) right(4096, 5) right(format(gzip_us, , 1), 9),
+    '   (address system, through files)'
 if csv \= '' then do
    call lineout csv, 'gzip -c,4096,'format(gzip_us,,2)',,,,,'
    call stream csv, 'c', 'close'

@@ -3,7 +3,8 @@
 #   bench/run.sh BUILD_DIR
 # Prints the tables and writes them as CSV to BUILD_DIR/bench/: results.csv
 # (throughput against zlib), memory.csv (peak resident sizes) and rexx.csv
-# (REXX calls against the gzip command); the whole output also goes to
+# (the cost of one call from REXX, with and without glibc's heap trimming,
+# and against the gzip command); the whole output also goes to
 # BUILD_DIR/bench/report.txt.  BENCH_QUICK=1 runs smaller sizes and fewer
 # repetitions; BENCH_ONLY=kvtDeflateString limits the table to one function;
 # BENCH_WALL=1 times by the wall clock instead of the processor time of the
@@ -23,10 +24,10 @@ trap 'rm -rf "$work"' EXIT
 bench="$build/bin/rexxgz_bench"
 lib="$build/lib"
 args=(--kovalt "$lib/libkovalt.so" --tamwick "$lib/libtamwick.so" --work "$work")
-count=1000
+scale=1
 if [ "${BENCH_QUICK:-0}" != 0 ]; then
     args+=(--quick)
-    count=100
+    scale=0.25
 fi
 table=()
 if [ "${BENCH_WALL:-0}" != 0 ]; then
@@ -48,11 +49,10 @@ run() {
     "$bench" "${args[@]}" "${table[@]}" --csv "$out/results.csv" ${BENCH_ONLY:+--only "$BENCH_ONLY"}
     if [ -z "${BENCH_ONLY:-}" ]; then
         echo
-        echo "== From REXX under regina: $count strings of 4 KiB"
+        echo "== From REXX under regina: microseconds per call (medians), with glibc's malloc as it is"
+        echo "   and with its heap trimming off (GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456)"
         (cd "$work" && LD_LIBRARY_PATH="$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-            regina "$here/strings.rexx" /usr/share/common-licenses/GPL-3 "$count" "$work" "$out/rexx.csv.new")
-        { echo "what,count,seconds,gzip_over_ours,target,result"; cat "$out/rexx.csv.new"; } >"$out/rexx.csv"
-        rm -f "$out/rexx.csv.new"
+            regina "$here/calls.rexx" /usr/share/common-licenses/GPL-3 "$work" "$out/rexx.csv" "$scale")
     fi
     echo
     echo "CSV in $out"
