@@ -12,7 +12,10 @@
  * so that the trimming setting reaches only them: the default column runs
  * without GLIBC_TUNABLES, the other with glibc.malloc.trim_threshold at
  * 256 MiB.  The children run in turns, and every figure is the median over
- * the rounds of each child's median.  SCALE (default 1) multiplies the
+ * the rounds of each child's figure.  A child times its calls five times
+ * and gives the least time per call: on a shared machine the other load
+ * only ever adds time, while what a call costs itself (page faults and
+ * system calls too) is in every timing.  SCALE (default 1) multiplies the
  * number of calls timed.
  */
 options NOEXT_COMMANDS_AS_FUNCS
@@ -43,7 +46,7 @@ end
 /* The two columns: glibc's malloc as it is, and without heap trimming. */
 env.1 = 'env -u GLIBC_TUNABLES'
 env.2 = 'env GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456'
-rounds = 3
+rounds = 5
 part = work'/calls.part'
 do r = 1 to rounds
    do i = 1 to rows
@@ -61,7 +64,7 @@ do r = 1 to rounds
 end
 address system 'rm -f' part
 
-gzip_us = gzip_command(source, work, 200 * scale)
+gzip_us = gzip_command(source, work, 100 * scale)
 if gzip_us < 0 then exit 1
 
 say left('function', 17) right('bytes', 5) right('us/call', 9) right('untrimmed', 10),
@@ -138,28 +141,33 @@ median: procedure expose v.
    b = a + 1
    return (v.a + v.b) / 2
 
-/* Microseconds per call of `gzip -c` on a 4 KiB string through files. */
+/* Microseconds per call of `gzip -c` on a 4 KiB string through files: the
+ * least of three timings of `count` calls. */
 gzip_command: procedure
    parse arg source, work, count
    s = slice(source, 4096)
    input = work'/calls.in'
    output = work'/calls.gz'
-   call time 'R'
-   do i = 1 to count
-      call stream input, 'c', 'open write replace'
-      call charout input, s
-      call stream input, 'c', 'close'
-      address system 'gzip -c' input '>' output
-      g = charin(output, 1, chars(output))
-      call stream output, 'c', 'close'
+   least = ''
+   do rep = 1 to 3
+      call time 'R'
+      do i = 1 to count
+         call stream input, 'c', 'open write replace'
+         call charout input, s
+         call stream input, 'c', 'close'
+         address system 'gzip -c' input '>' output
+         g = charin(output, 1, chars(output))
+         call stream output, 'c', 'close'
+      end
+      seconds = time('E')
+      if least == '' | seconds < least then least = seconds
    end
-   seconds = time('E')
    address system 'rm -f' input output
    if kvtInflateString(g) \== s then do
       say 'calls.rexx: the gzip command did not give the string back'
       return -1
    end
-   return seconds * 1000000 / count
+   return least * 1000000 / count
 
 /* The first n bytes of the text file at `source`. */
 slice: procedure
@@ -168,8 +176,8 @@ slice: procedure
    call stream source, 'c', 'close'
    return text
 
-/* One child: `count` calls of one function on `n` bytes, timed three times;
- * the median microseconds per call go to the file `out`. */
+/* One child: `count` calls of one function on `n` bytes, timed five times;
+ * the least microseconds per call go to the file `out`. */
 measure: procedure
    parse arg what, n, source, work, out, scale
    call RxFuncAdd 'TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS'
@@ -205,10 +213,10 @@ measure: procedure
          say 'calls.rexx: a file of' n 'bytes did not come back'
          return 1
       end
-      count = 400 * scale
+      count = 100 * scale
    end
-   else if n < 4096 then count = 2000 * scale
-   else count = 500 * scale
+   else if n < 4096 then count = 1000 * scale
+   else count = 200 * scale
    expr.kvtDeflateString = 'kvtDeflateString(s)'
    expr.TmwkString = 'TmwkString(n, s)'
    expr.kvtInflateString = 'kvtInflateString(k)'
@@ -219,13 +227,15 @@ measure: procedure
    expr.DetmwkFile = 'DetmwkFile(tgz, back)'
    which = translate(what)
    /* The loop is interpreted once per timing: it runs as a written one would. */
-   do rep = 1 to 3
+   least = ''
+   do rep = 1 to 5
       call time 'R'
       interpret 'do i = 1 to count; r =' expr.which'; end'
-      v.rep = time('E') * 1000000 / count
+      us = time('E') * 1000000 / count
+      if least == '' | us < least then least = us
    end
    address system 'rm -f' plain kgz tgz back made
-   call lineout out, median(3)
+   call lineout out, least
    call stream out, 'c', 'close'
    return 0
 
