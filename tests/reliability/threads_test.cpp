@@ -2,7 +2,8 @@
 // each thread on its own data and its own files, with every result checked:
 // against the data, and by zlib itself for what the packages write.  Members
 // also cross between the packages.  Run under ThreadSanitizer by
-// make check-tsan; neither package may share anything between calls.
+// make check-tsan; calls share nothing but the deflate memory kept for
+// the next stream.
 #include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
