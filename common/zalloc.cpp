@@ -12,17 +12,18 @@ namespace rexxgz {
 
 namespace {
 
-// Every block starts with this header, which names the shelf that it fits;
-// zlib's part follows, aligned as malloc's blocks are.
+// Every block starts with this header: its size and the shelf that keeps
+// it.  zlib's part follows, aligned as malloc's blocks are.
 struct alignas(alignof(std::max_align_t)) Header {
+    size_t bytes;
     unsigned shelf;
 };
 
 constexpr unsigned kNoShelf = ~0u;
 
 // The shelves: room for one deflate stream, its state and then window,
-// prev, head and pending buffer.  A request goes to the first shelf that
-// holds it; larger ones, and blocks beyond the slots, go to the heap.
+// prev, head and pending buffer.  A request goes to the first shelf whose
+// size holds it; larger ones, and blocks beyond the slots, go to the heap.
 struct ShelfSize {
     size_t bytes;
     unsigned slots;
@@ -49,23 +50,27 @@ constexpr size_t shelved_bytes()
 }
 static_assert(shelved_bytes() == kKeptBytes, "kKeptBytes is what the shelves hold");
 
-// The free blocks.  A slot is emptied and filled by one atomic operation,
-// so that a kept block is taken by one caller only.
+// The kept blocks.  A slot is emptied and filled by one atomic operation,
+// so that a kept block is taken by one caller only.  Blocks are taken last
+// kept first: deflateEnd frees in the reverse order of deflateInit's
+// requests, so each block serves the same array in the next stream.  Swapped
+// around, window, prev, head and pending buffer lay so that deflate of 64 MiB
+// of zeros ran at 0.34 of plain zlib's speed.
 std::atomic<Header*> slots[kShelfCount][kMaxSlots];
 
 // A kept block stays unaddressable to AddressSanitizer until it is taken
 // again, so that a stream used after its end is still reported.
-void hide([[maybe_unused]] Header* h, [[maybe_unused]] size_t bytes)
+void hide([[maybe_unused]] Header* h)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    ASAN_POISON_MEMORY_REGION(h + 1, bytes);
+    ASAN_POISON_MEMORY_REGION(h + 1, h->bytes);
 #endif
 }
 
-void show([[maybe_unused]] Header* h, [[maybe_unused]] size_t bytes)
+void show([[maybe_unused]] Header* h)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(h + 1, bytes);
+    ASAN_UNPOISON_MEMORY_REGION(h + 1, h->bytes);
 #endif
 }
 
@@ -77,16 +82,20 @@ unsigned shelf_for(size_t n)
     return kNoShelf;
 }
 
-// A kept block of shelf `s`, or null.
-Header* take(unsigned s)
+// A kept block of shelf `s` with room for `n` bytes, or null.  A smaller
+// one (from a stream set up otherwise) goes back to the heap.
+Header* take(unsigned s, size_t n)
 {
-    for (unsigned i = 0; i < kShelves[s].slots; ++i) {
+    for (unsigned i = kShelves[s].slots; i-- > 0;) {
         std::atomic<Header*>& slot = slots[s][i];
         if (slot.load(std::memory_order_relaxed) == nullptr)
             continue;
         if (Header* h = slot.exchange(nullptr, std::memory_order_acquire)) {
-            show(h, kShelves[s].bytes);
-            return h;
+            show(h);
+            if (h->bytes >= n)
+                return h;
+            std::free(h);
+            return nullptr;
         }
     }
     return nullptr;
@@ -96,14 +105,14 @@ Header* take(unsigned s)
 bool keep(Header* h)
 {
     const unsigned s = h->shelf;
-    hide(h, kShelves[s].bytes);
+    hide(h);
     for (unsigned i = 0; i < kShelves[s].slots; ++i) {
         Header* empty = nullptr;
         if (slots[s][i].compare_exchange_strong(empty, h, std::memory_order_release,
                                                 std::memory_order_relaxed))
             return true;
     }
-    show(h, kShelves[s].bytes);
+    show(h);
     return false;
 }
 
@@ -122,15 +131,15 @@ voidpf keep_alloc(voidpf, uInt items, uInt size)
     const size_t n = static_cast<size_t>(items) * size;
     const unsigned s = shelf_for(n);
     if (s != kNoShelf) {
-        if (Header* h = take(s))
+        if (Header* h = take(s, n))
             return h + 1;
     }
-    // A block for a shelf has the shelf's size, so that any request of that
-    // shelf can take it later.
-    const size_t bytes = s == kNoShelf ? n : kShelves[s].bytes;
-    Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
+    // Blocks have the size asked for, so that they lie in the heap as they
+    // would for zlib's own allocation functions.
+    Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + n));
     if (!h)
         return Z_NULL;
+    h->bytes = n;
     h->shelf = s;
     return h + 1;
 }
@@ -150,7 +159,7 @@ void release_kept_memory()
     for (unsigned s = 0; s < kShelfCount; ++s)
         for (unsigned i = 0; i < kShelves[s].slots; ++i)
             if (Header* h = slots[s][i].exchange(nullptr, std::memory_order_acquire)) {
-                show(h, kShelves[s].bytes);
+                show(h);
                 std::free(h);
             }
 }

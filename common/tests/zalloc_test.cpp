@@ -78,6 +78,8 @@ long heap_in_use()
 constexpr StreamKind kRaw{6, -15};
 constexpr StreamKind kCompress{Z_DEFAULT_COMPRESSION, 15};
 
+// Each array of the stream gets the block that it had in the last stream:
+// in another order deflate ran at a third of its speed on zeros.
 TEST(KeptMemory, NextStreamTakesTheBlocksOfTheLast)
 {
     const std::string data = rexxtest::sample_text(5000);
@@ -86,8 +88,6 @@ TEST(KeptMemory, NextStreamTakesTheBlocksOfTheLast)
         std::vector<void*> first, second;
         ASSERT_NE(deflate_once(data, setup, true, &first), "init failed");
         ASSERT_NE(deflate_once(data, setup, true, &second), "init failed");
-        std::sort(first.begin(), first.end());
-        std::sort(second.begin(), second.end());
         EXPECT_EQ(first.size(), 5u) << "level " << setup.level;
         EXPECT_EQ(first, second) << "level " << setup.level;
     }
@@ -181,6 +181,26 @@ TEST(KeptMemory, ThreadsNeverShareABlock)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(faults.load(), 0);
+}
+
+// A kept block smaller than a request of its shelf is not handed out (under
+// AddressSanitizer the write below would reach past it).
+TEST(KeptMemory, TooSmallABlockIsNotTaken)
+{
+    rexxgz::release_kept_memory();
+    for (uInt small : {1000u, 40000u}) {
+        const uInt large = small < 8192 ? 8000 : 65536;
+        void* p = keep_alloc(Z_NULL, 1, small);
+        ASSERT_NE(p, nullptr);
+        keep_free(Z_NULL, p);
+        void* q = keep_alloc(Z_NULL, 1, large);
+        ASSERT_NE(q, nullptr);
+        std::memset(q, 0x5A, large);
+        keep_free(Z_NULL, q);
+        void* again = keep_alloc(Z_NULL, 1, large);
+        EXPECT_EQ(again, q) << "a block of " << large << " bytes is kept for the next request";
+        keep_free(Z_NULL, again);
+    }
 }
 
 TEST(KeptMemory, RefusesACountBeyondTheAddressSpace)
