@@ -49,7 +49,7 @@ run() {
     "$bench" "${args[@]}" "${table[@]}" --csv "$out/results.csv" ${BENCH_ONLY:+--only "$BENCH_ONLY"}
     if [ -z "${BENCH_ONLY:-}" ]; then
         echo
-        echo "== From REXX under regina: microseconds per call (medians), with glibc's malloc as it is"
+        echo "== From REXX under regina: microseconds per call, with glibc's malloc as it is"
         echo "   and with its heap trimming off (GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456)"
         (cd "$work" && LD_LIBRARY_PATH="$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
             regina "$here/calls.rexx" /usr/share/common-licenses/GPL-3 "$work" "$out/rexx.csv" "$scale")
