@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -201,6 +204,27 @@ TEST(KeptMemory, TooSmallABlockIsNotTaken)
         EXPECT_EQ(again, q) << "a block of " << large << " bytes is kept for the next request";
         keep_free(Z_NULL, again);
     }
+}
+
+// AddressSanitizer still reports a stream used after its end: what is kept
+// is unaddressable until it is taken again.
+TEST(KeptMemory, KeptBlocksAreUnaddressable)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    rexxgz::release_kept_memory();
+    auto* p = static_cast<unsigned char*>(keep_alloc(Z_NULL, 1, 65536));
+    ASSERT_NE(p, nullptr);
+    keep_free(Z_NULL, p);
+    EXPECT_TRUE(__asan_address_is_poisoned(p));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 65535));
+    void* again = keep_alloc(Z_NULL, 1, 65536);
+    ASSERT_EQ(again, p);
+    EXPECT_FALSE(__asan_address_is_poisoned(p));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 65535));
+    keep_free(Z_NULL, again);
+#else
+    GTEST_SKIP() << "only an AddressSanitizer build marks memory unaddressable";
+#endif
 }
 
 TEST(KeptMemory, RefusesACountBeyondTheAddressSpace)
