@@ -57,4 +57,14 @@ ssize_t read_some(int fd, void* buffer, size_t size);
 // write fails or takes no bytes.
 bool write_all(int fd, const void* buffer, size_t size);
 
+// pread(2) of up to `size` bytes at `offset`, which leaves the descriptor's
+// own position alone; retried when a signal interrupts it: the count, 0 at
+// the end, -1 on failure.
+ssize_t read_at(int fd, void* buffer, size_t size, off_t offset);
+
+// Points `fd` at the null device, so that whatever is still written through
+// it is dropped; the file it named is no longer reached through it.  False
+// when that cannot be done.
+bool divert_to_null(int fd);
+
 }  // namespace rexxgz
