@@ -16,20 +16,21 @@ namespace {
 // The reading side of one call.
 //
 // gzread inflates straight into the caller's buffer when asked for at least
-// twice zlib's buffer size, and otherwise into its own output buffer of
-// twice that size.  With zlib's buffer at half a block, every full block is
-// inflated in place: a fault costs the block it strikes and no other.
+// twice zlib's buffer size (`direct` below), and otherwise into its own
+// output buffer of that size, where it stops at the end of a member.  With
+// zlib's buffer just under half a block, every full block is inflated in
+// place: a fault costs the block it strikes and no other.
 //
 // The end of the last member is where trailing bytes begin, but gzread
-// passes over them inside the same call.  So the read that reaches the
-// length which the file's last four bytes give (the ISIZE of a file that
-// ends with its member) is cut there: zlib then stops at the member's end,
-// and gzoffset tells where it is.  Where that guess fails, the members are
-// walked again at the end (trailing_bytes.h).
+// passes over them inside the same call.  So the reads are cut to reach the
+// length that the file's last four bytes give (the ISIZE of a file that ends
+// with its member) with a read shorter than `direct`: zlib then stops at the
+// member's end, and gzoffset tells where that is.  Where the guess fails,
+// the members are walked again at the end (trailing_bytes.h).
 struct Source {
     gzFile gz;
     int fd;
-    size_t block;
+    size_t direct;        // twice zlib's buffer size
     bool seekable;        // a regular file: it can be read again with pread
     bool guess;           // last_isize holds the file's last four bytes
     uint32_t last_isize;
@@ -38,19 +39,32 @@ struct Source {
     bool clean_end;       // the data ended with nothing but zeros after them
 };
 
+// How many of `room` bytes to ask for; `cut` is set for the read that ends
+// at the guessed length.  Every other read asks for `direct` bytes or more.
+size_t request(const Source& s, size_t room, bool* cut)
+{
+    *cut = false;
+    if (s.drain > 0)
+        return std::min(room, s.drain);
+    const size_t to_end = s.guess ? static_cast<uint32_t>(s.last_isize - s.position) : 0;
+    if (to_end == 0 || to_end > room + s.direct)
+        return room;
+    if (to_end < s.direct) {
+        *cut = true;
+        return to_end;
+    }
+    // Leave a last piece of 1 byte, never one of `direct` bytes, which zlib
+    // would inflate to its buffer's end without seeing the member's.
+    if (to_end <= room)
+        return to_end == s.direct ? to_end : to_end - 1;
+    return to_end - room == s.direct ? room - 1 : room;
+}
+
 // Reads up to `room` bytes into `at`: the count, 0 at the end, -1 on a fault.
 int read_piece(Source& s, unsigned char* at, size_t room)
 {
-    size_t want = room;
-    bool cut = false;
-    if (s.drain > 0) {
-        want = std::min(room, s.drain);
-    } else if (s.guess) {
-        const uint32_t to_end = s.last_isize - static_cast<uint32_t>(s.position);
-        cut = to_end != 0 && to_end < want;
-        if (cut)
-            want = to_end;
-    }
+    bool cut;
+    const size_t want = request(s, room, &cut);
     const int got = gzread(s.gz, at, static_cast<unsigned>(want));
     if (got <= 0)
         return got;
@@ -58,9 +72,9 @@ int read_piece(Source& s, unsigned char* at, size_t room)
     s.drain -= std::min(s.drain, static_cast<size_t>(got));
     s.clean_end = false;
     if (cut && static_cast<size_t>(got) == want) {
-        // zlib filled its own buffer of one block, or stopped at the end of
-        // the member; the reads after this one empty that buffer first.
-        s.drain = s.block - want;
+        // zlib filled its own buffer, or stopped at the end of the member;
+        // the reads after this one empty that buffer first.
+        s.drain = s.direct - want;
         unsigned char scratch[512];
         const z_off_t at_end = gzoffset(s.gz);
         s.clean_end = at_end >= 0 && zeros_from(s.fd, at_end, scratch, sizeof scratch);
@@ -89,7 +103,9 @@ End end_of_data(Source& s, unsigned char* scratch, size_t size)
 Outcome gunzip_file(Descriptor* source, const struct stat& info, const char* target_name,
                     unsigned char* block, size_t size)
 {
-    Source s{nullptr, source->get(), size, S_ISREG(info.st_mode), false, 0, 0, 0, false};
+    // zlib's buffer: `direct` is then a block less 2 bytes.
+    const unsigned buffer = static_cast<unsigned>(size / 2 - 1);
+    Source s{nullptr, source->get(), 2 * size_t{buffer}, S_ISREG(info.st_mode), false, 0, 0, 0, false};
     unsigned char isize[4];
     if (s.seekable && info.st_size >= static_cast<off_t>(kMinMemberSize) &&
         read_at(s.fd, isize, sizeof isize, info.st_size - 4) == 4) {
@@ -101,7 +117,7 @@ Outcome gunzip_file(Descriptor* source, const struct stat& info, const char* tar
         return Outcome::source;
     source->release();  // gzclose closes it now
     s.gz = gz.get();
-    gzbuffer(s.gz, static_cast<unsigned>(size / 2));
+    gzbuffer(s.gz, buffer);
 
     // The first block, or all of the data when they are shorter.
     size_t filled = 0;

@@ -1,85 +1,73 @@
 // Argument reading shared by the file and string functions.
 #include "arguments.h"
 
-#include <cstring>
-
 namespace tamwick {
 
 bool read_name_argument(const RXSTRING& arg, FileName* name)
 {
-    if (!arg.strptr || arg.strlength == 0 || arg.strlength > kMaxNameLength)
+    if (!arg.strptr || arg.strlength == 0)
         return false;
     return rexxgz::read_file_name(arg, name);
 }
 
 namespace {
 
-int hex_digit_value(char c)
+int digit_value(char c, unsigned base)
 {
+    int value = -1;
     if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+        value = c - '0';
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    return value < static_cast<int>(base) ? value : -1;
 }
-
-constexpr uint64_t kMaxHexValue = 0xFFFFFFFFu;
-constexpr uint64_t kMaxDecimalValue = 2147483647u;
 
 }  // namespace
 
-int32_t read_length(const RXSTRING& arg)
+bool read_length(const RXSTRING& arg, uint64_t* length)
 {
+    if (!arg.strptr)
+        return false;
     const char* text = arg.strptr;
-    size_t end = text ? arg.strlength : 0;
-    if (end > kMaxLengthText)
-        end = kMaxLengthText;
-    if (const void* zero = end ? std::memchr(text, '\0', end) : nullptr)
-        end = static_cast<size_t>(static_cast<const char*>(zero) - text);
-
+    size_t end = arg.strlength;
     size_t i = 0;
     while (i < end && text[i] == ' ')
         ++i;
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
+    while (end > i && text[end - 1] == ' ')
+        --end;
+    const bool negative = i < end && text[i] == '-';
+    if (i < end && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    unsigned base = 10;
+    if (i < end && text[i] == '$') {
+        base = 16;
         ++i;
     }
-    const bool hex = i < end && text[i] == '$';
-    if (hex)
-        ++i;
     if (i == end)
-        return 0;  // no digits
-    const unsigned base = hex ? 16 : 10;
-    const uint64_t limit = hex ? kMaxHexValue : kMaxDecimalValue;
+        return false;  // no digits
     uint64_t value = 0;
     for (; i < end; ++i) {
-        const int digit = hex ? hex_digit_value(text[i])
-                              : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (digit < 0)
-            return 0;
+        const int digit = digit_value(text[i], base);
+        if (digit < 0 || value > (UINT64_MAX - static_cast<unsigned>(digit)) / base)
+            return false;
         value = value * base + static_cast<unsigned>(digit);
-        if (value > limit)
-            return 0;
     }
-    // The digits are a 32-bit two's-complement value; a "-" negates it.
-    const uint32_t bits = static_cast<uint32_t>(value);
-    return static_cast<int32_t>(negative ? 0u - bits : bits);
+    *length = value;
+    return !negative || value == 0;
 }
 
 bool read_string_arguments(ULONG argc, const RXSTRING* argv, StringInput* input)
 {
-    const int32_t length = read_length(argv[0]);
-    if (length < 0)
+    uint64_t length;
+    if (!read_length(argv[0], &length))
         return false;
-    const size_t size = static_cast<size_t>(length);
     for (ULONG i = 1; i < argc; ++i)
-        if (!argv[i].strptr || argv[i].strlength < size)
+        if (!argv[i].strptr || argv[i].strlength < length)
             return false;
     input->data = reinterpret_cast<const unsigned char*>(argv[argc - 1].strptr);
-    input->size = size;
+    input->size = static_cast<size_t>(length);
     return true;
 }
 
