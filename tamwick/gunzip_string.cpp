@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 
 namespace tamwick {
@@ -80,8 +81,10 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
     if (stream.init_inflate(kRawWindowBits) != Z_OK)
         return false;
     z_stream& z = *stream.get();
+    if (size > UINT_MAX)
+        return false;  // beyond inflate()'s 32-bit count of input
     z.next_in = const_cast<unsigned char*>(data);
-    z.avail_in = static_cast<uInt>(size);  // at most 2147483647
+    z.avail_in = static_cast<uInt>(size);
 
     // Deflate data over 4 MiB can fill more than a 32-bit size_t counts.
     const size_t plausible =

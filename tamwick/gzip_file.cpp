@@ -26,7 +26,7 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
     GzFile gz(gzdopen(target.get(), "wb"));
     if (!gz)
         return FileStatus::target;
-    target.release();  // gzclose() closes it from now on
+    const int target_fd = target.release();  // gzclose() closes it from now on
 
     FileStatus status = FileStatus::ok;
     while (got > 0) {
@@ -37,6 +37,14 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
         got = read_some(source.get(), block, sizeof block);
         if (got < 0)
             status = FileStatus::source;
+    }
+    // After a read error the member must not look complete: what was read
+    // goes out in full, then the descriptor is turned to the null device, so
+    // that the last block and the trailer never reach the target.  Every
+    // reader then finds the data cut short.
+    if (status == FileStatus::source) {
+        gzflush(gz.get(), Z_SYNC_FLUSH);
+        divert_to_null(target_fd);
     }
     // The plain source is closed first, then the gzip data are finished.
     source.close();

@@ -46,8 +46,7 @@ REXXGZ_ENTRY(TMWKSTRING)
 
     std::memcpy(bytes(member), kGzipHeader, kHeaderSize);
     unsigned char* const trailer = zlib_stream + produced - kZlibTrailerSize;
-    put_le32(trailer, static_cast<uint32_t>(
-                          crc32(0, input.data, static_cast<uInt>(input.size))));
+    put_le32(trailer, static_cast<uint32_t>(crc32_z(0, input.data, input.size)));
     put_le32(trailer + kCrcSize, static_cast<uint32_t>(input.size));
     set_block_result(retstr, member.release(), kZlibOffset + produced + kExtraTrailer);
     return kAccepted;

@@ -352,7 +352,8 @@ TEST(BadInput, DetmwkStringLengths)
         {"$FFFFFFFF", m},   {"2147483647", m},  {"$7FFFFFFF", m},
         {"2147483648", m},  {"-2147483648", m}, {"$80000000", m},
         {"-20", empty},     {"-1", m},          {std::to_string(m.size() + 1), m},
-        {"x", m},           {"", m},            {std::to_string(m.size()) + " ", m},
+        {"x", m},           {"", m},            {std::to_string(m.size()) + ".0", m},
+        {"18446744073709551616", m},            {"$10000000000000000", m},
     };
     for (const auto& c : cases) {
         const std::string what = "DetmwkString with length '" + c.text + "' and " +
@@ -363,15 +364,16 @@ TEST(BadInput, DetmwkStringLengths)
     char hex[16];
     std::snprintf(hex, sizeof hex, "$%zX", m.size());
     expect_data(tamwick_read(m, "hex", hex), "abc", "hexadecimal length");
+    expect_data(tamwick_read(m, "blanks", " " + std::to_string(m.size()) + " "), "abc",
+                "blanks around the length");
 
     // an omitted member, and an omitted length that reads as 0
     EXPECT_EQ(rexxtest::tamwick().call("DETMWKSTRING", {std::string("20"), std::nullopt}).rc, 40u);
     EXPECT_EQ(rexxtest::tamwick().call("DETMWKSTRING", {std::nullopt, m}).rc, 40u);
 }
 
-// The length argument of TmwkString: what is not a number reads as 0 and
-// gives the member of no data; negative lengths and lengths past the data
-// are 40 with retstr untouched.
+// The length argument of TmwkString: what is not a plain whole number,
+// negative lengths and lengths past the data are 40 with retstr untouched.
 TEST(BadInput, TmwkStringLengths)
 {
     const std::string data = "abcdef";
@@ -379,14 +381,17 @@ TEST(BadInput, TmwkStringLengths)
         std::string text;
         long expect;  // the data length used, or -1 for 40
     } cases[] = {
-        {"0", 0},          {"17", -1},          {"6", 6},           {"4294967295", 0},
-        {"$FFFFFFFF", -1}, {"2147483647", -1},  {"$7FFFFFFF", -1},  {"2147483648", 0},
-        {"-2147483648", 0}, {"$80000000", -1},  {"-1", -1},         {"-0", 0},
-        {"7", -1},         {"x", 0},            {"", 0},            {"3 ", 0},
-        {" 3", 3},         {"+3", 3},           {"$6", 6},          {std::string(300, '1'), 0},
-        // only the first 255 characters count, and a zero byte ends the text
-        {std::string(254, ' ') + "3", 3},       {std::string(255, ' ') + "3", 0},
-        {std::string("3\0" "9", 3), 3},         {std::string("\0" "3", 2), 0},
+        {"0", 0},          {"17", -1},          {"6", 6},           {"4294967295", -1},
+        {"$FFFFFFFF", -1}, {"2147483647", -1},  {"$7FFFFFFF", -1},  {"2147483648", -1},
+        {"-2147483648", -1}, {"$80000000", -1}, {"-1", -1},         {"-0", 0},
+        {"7", -1},         {"x", -1},           {"", -1},           {"3 ", 3},
+        {" 3", 3},         {"+3", 3},           {"$6", 6},          {std::string(300, '1'), -1},
+        {"18446744073709551615", -1},           {"18446744073709551616", -1},
+        {"$FFFFFFFFFFFFFFFF", -1},              {"$10000000000000000", -1},
+        // read in full, and a zero byte is no digit
+        {std::string(254, ' ') + "3", 3},       {std::string(255, ' ') + "3", 3},
+        {std::string(300, '0') + "5", 5},       {std::string("3\0" "9", 3), -1},
+        {std::string("\0" "3", 2), -1},
     };
     for (const auto& c : cases) {
         const std::string what = "TmwkString with length '" + c.text.substr(0, 20) + "'";
@@ -402,13 +407,13 @@ TEST(BadInput, TmwkStringLengths)
         const auto back = reftest::gunzip(r.value);
         EXPECT_TRUE(back && *back == data.substr(0, c.expect)) << what;
     }
-    // an omitted data argument is 40; an omitted length reads as 0
-    const CallResult none = rexxtest::tamwick().call("TMWKSTRING", {std::string("0"), std::nullopt});
-    EXPECT_EQ(none.rc, 40u);
-    EXPECT_TRUE(none.untouched);
-    const CallResult zero = rexxtest::tamwick().call("TMWKSTRING", {std::nullopt, data});
-    ASSERT_EQ(zero.rc, 0u);
-    EXPECT_EQ(zero.value.size(), 20u);
+    // an omitted data argument or an omitted length is 40
+    for (const auto& args : {std::vector<rexxtest::Arg>{std::string("0"), std::nullopt},
+                             std::vector<rexxtest::Arg>{std::nullopt, data}}) {
+        const CallResult r = rexxtest::tamwick().call("TMWKSTRING", args);
+        EXPECT_EQ(r.rc, 40u);
+        EXPECT_TRUE(r.untouched);
+    }
 }
 
 // The level argument of kvtDeflateString: no digit first is 40 with an

@@ -1,6 +1,7 @@
 // TmwkFile and DetmwkFile: round trips checked with zlib's own reader, the
 // statuses, the file-name rules, the order in which files are touched, and
 // that every descriptor is closed on every path.
+#include "gzip_ref.h"
 #include "late_damage.h"
 #include "member_check.h"
 #include "rexx_call.h"
@@ -107,15 +108,10 @@ TEST_F(Files, ReadsWhatZlibWrites)
 // A rejected name opens nothing and creates nothing.
 TEST_F(Files, RejectsUnusableNames)
 {
-    ASSERT_EQ(::mkdir(scratch("d").c_str(), 0777) == 0 || errno == EEXIST, true);
     ASSERT_TRUE(write_file(scratch("src"), "source"));
     const std::string ok = scratch("src");
-    // Relative to the working folder, which is the scratch folder.
-    const std::string folder = "d/" + std::string(100, 'm');
-    ASSERT_EQ(::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST, true);
-    const std::string longest = folder + "/" + std::string(156, 'n');
-    const std::vector<Arg> bad = {std::nullopt, Arg(""), Arg(longest + "n"),
-                                  Arg(std::string("cut\0x", 5)), Arg(std::string("\0", 1))};
+    const std::vector<Arg> bad = {std::nullopt, Arg(""), Arg(std::string("cut\0x", 5)),
+                                  Arg(std::string("\0", 1))};
     for (const char* entry : {"TMWKFILE", "DETMWKFILE"}) {
         for (const Arg& name : bad) {
             for (const auto& args : {std::vector<Arg>{name, Arg(scratch("t1"))},
@@ -128,10 +124,34 @@ TEST_F(Files, RejectsUnusableNames)
         EXPECT_FALSE(file_exists(scratch("t1")));
         EXPECT_FALSE(file_exists(scratch("cut")));  // not the name cut at the zero byte
     }
-    // 259 characters are a usable name.
-    ASSERT_EQ(longest.size(), 259u);
-    EXPECT_EQ(status("TMWKFILE", ok, longest), "");
-    EXPECT_EQ(zlib_read(longest), "source");
+}
+
+// Names of any length the system takes are used; one it refuses (a part
+// longer than NAME_MAX) is a file that cannot be opened, not an incorrect call.
+TEST_F(Files, NamesOfAnyLengthTheSystemTakes)
+{
+    std::string folder = "d";  // relative to the working folder, the scratch folder
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST, true);
+    for (int i = 0; i < 3; ++i) {
+        folder += "/" + std::string(200, static_cast<char>('m' + i));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST, true);
+    }
+    const std::string plain = folder + "/" + std::string(250, 'p');
+    const std::string packed = plain.substr(0, plain.size() - 3) + ".gz";
+    ASSERT_GT(plain.size(), 850u);
+    const std::string data = rexxtest::word_text(20000, 3);
+    ASSERT_TRUE(write_file(plain, data));
+    EXPECT_EQ(status("TMWKFILE", plain, packed), "");
+    EXPECT_EQ(zlib_read(packed), data);
+    EXPECT_EQ(status("DETMWKFILE", packed, plain + ".out"), "");
+    EXPECT_EQ(read_file(plain + ".out"), data);
+
+    const std::string too_long = scratch(std::string(300, 'q'));
+    EXPECT_EQ(status("TMWKFILE", too_long, scratch("t2")), "1");
+    EXPECT_EQ(status("TMWKFILE", plain, too_long), "2");
+    EXPECT_EQ(status("DETMWKFILE", too_long, scratch("t2")), "1");
+    EXPECT_EQ(status("DETMWKFILE", packed, too_long), "2");
+    EXPECT_FALSE(file_exists(scratch("t2")));
 }
 
 TEST_F(Files, MissingOrUnreadableSourceLeavesTheTargetAlone)
@@ -202,27 +222,91 @@ TEST_F(Files, SameFileAsTargetIsRefusedUntouched)
     }
 }
 
-TEST_F(Files, DamagedOrCutShortGzipIsStatusOneAndKeepsWhatCameBefore)
+// A damaged or cut-short source: the target holds exactly the full blocks
+// of 4096 bytes that zlib decodes before it finds the fault (less the block
+// in which zlib finds it, or more: all it decoded, when it finds the fault
+// only after the data, in the trailer), byte for byte as zlib decodes them; where
+// not one block comes before the fault, an existing target is left as it
+// was.  The data do not compress to nothing, so a changed byte is found only
+// blocks later.
+TEST_F(Files, DamagedOrCutShortKeepsEveryBlockBeforeTheFault)
 {
-    const std::string data = rexxtest::sample_text(200000);
-    const std::string good = zlib_gzip(data);
-    std::string damaged = good;
-    for (size_t i = good.size() / 2; i < good.size() / 2 + 64; ++i)
-        damaged[i] = static_cast<char>(damaged[i] ^ 0xA5);
-    std::string bad_crc = good;
-    bad_crc[bad_crc.size() - 6] ^= 1;
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"damaged", damaged},
-        {"cut short", good.substr(0, good.size() / 2)},
-        {"cut before the trailer", good.substr(0, good.size() - 4)},
-        {"wrong CRC-32", bad_crc},
+    constexpr size_t kBlock = 4096;
+    struct Source {
+        std::string what;
+        std::string data;
     };
-    for (const auto& [what, bytes] : cases) {
-        ASSERT_TRUE(write_file(scratch("bad.gz"), bytes));
-        EXPECT_EQ(status("DETMWKFILE", scratch("bad.gz"), scratch("bad.out")), "1") << what;
-        const std::string out = read_file(scratch("bad.out"));
-        EXPECT_LE(out.size(), data.size()) << what;
-        EXPECT_EQ(out, data.substr(0, out.size())) << what;
+    const std::vector<Source> sources = {{"12.8 KB", rexxtest::word_text(12800, 1)},
+                                         {"1 MiB", rexxtest::word_text(1 << 20, 2)}};
+    for (const Source& src : sources) {
+        const std::string good = zlib_gzip(src.data);
+        struct Case {
+            std::string what;
+            std::string bytes;
+        };
+        std::vector<Case> cases;
+        for (size_t at : {size_t{12}, size_t{40}, good.size() / 3, good.size() / 2,
+                          good.size() - 40, good.size() - 9, good.size() - 3}) {
+            std::string bad = good;
+            bad[at] = static_cast<char>(bad[at] ^ 0x55);
+            cases.push_back({"byte " + std::to_string(at) + " changed", bad});
+        }
+        for (size_t cut : {size_t{2}, size_t{10}, size_t{15}, size_t{100}, good.size() / 2,
+                           good.size() - 4})
+            cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
+
+        for (const Case& c : cases) {
+            const std::string what = src.what + ", " + c.what;
+            std::string decoded;
+            ASSERT_FALSE(reftest::inflate_with(c.bytes, 16 + MAX_WBITS, &decoded)) << what;
+            ASSERT_TRUE(write_file(scratch("bad.gz"), c.bytes));
+            ASSERT_TRUE(write_file(scratch("bad.out"), "keep me"));
+            EXPECT_EQ(status("DETMWKFILE", scratch("bad.gz"), scratch("bad.out")), "1") << what;
+            const std::string out = read_file(scratch("bad.out"));
+            const size_t blocks = decoded.size() / kBlock * kBlock;
+            if (decoded.size() < kBlock) {
+                EXPECT_EQ(out, "keep me") << what;
+                continue;
+            }
+            if (out == "keep me" && blocks == kBlock)
+                continue;  // the only block, struck where the fault lies
+            EXPECT_EQ(out, decoded.substr(0, out.size())) << what;
+            EXPECT_TRUE(out.size() == blocks || out.size() + kBlock == blocks ||
+                        out.size() == decoded.size())
+                << what << ": " << out.size() << " bytes kept of " << decoded.size();
+        }
+    }
+}
+
+// After the last member, zero bytes are padding and anything else damage;
+// what came before is kept in either case.
+TEST_F(Files, BytesAfterTheLastMember)
+{
+    const std::string big = rexxtest::word_text(300000, 4);
+    const std::string a = zlib_gzip("first\n"), b = zlib_gzip("second\n"), g = zlib_gzip(big);
+    const std::string zeros(5000, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* status;
+        std::string kept;
+    } cases[] = {
+        {"member, JUNK, member", a + "JUNK" + b, "1", "first\n"},
+        {"member, JUNK, the same member", a + "JUNK" + a, "1", "first\n"},
+        {"two members, JUNK", a + b + "JUNK", "1", "first\nsecond\n"},
+        {"member, one byte 1F", a + "\x1F", "1", "first\n"},
+        {"member, a header cut short", a + a.substr(0, 5), "1", "first\n"},
+        {"large member, JUNK", g + "JUNK", "1", big},
+        {"large member, zeros, JUNK", g + zeros + "J", "1", big},
+        {"member, one zero byte", a + std::string(1, '\0'), "", "first\n"},
+        {"two members, zeros", a + b + zeros, "", "first\nsecond\n"},
+        {"large member, zeros", g + zeros, "", big},
+        {"large member twice", g + g, "", big + big},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_file(scratch("tail.gz"), c.bytes));
+        EXPECT_EQ(status("DETMWKFILE", scratch("tail.gz"), scratch("tail.out")), c.status) << c.what;
+        EXPECT_EQ(read_file(scratch("tail.out")), c.kept) << c.what;
     }
 }
 

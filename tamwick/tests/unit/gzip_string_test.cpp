@@ -23,23 +23,30 @@ struct LengthCase {
 };
 
 // The length is read back from the member's ISIZE, with data long enough.
+// A length is a plain whole number, blanks around it allowed, read in full;
+// anything else is an incorrect call, as are negative lengths and lengths
+// past the data.
 TEST(TmwkString, ReadsTheLengthArgument)
 {
     const std::vector<LengthCase> cases = {
         {Arg("3"), 3},          {Arg(" 3"), 3},         {Arg("   3"), 3},
-        {Arg("3 "), 0},         {Arg("+3"), 3},         {Arg("$A"), 10},
-        {Arg("$a"), 10},        {Arg("$1F"), 31},       {Arg("x"), 0},
-        {Arg(""), 0},           {std::nullopt, 0},      {Arg(" "), 0},
-        {Arg("+"), 0},          {Arg("$"), 0},          {Arg("\t3"), 0},
-        {Arg("+ 3"), 0},        {Arg("3.0"), 0},        {Arg("0012"), 12},
-        {Arg("-0"), 0},         {Arg("2147483648"), 0}, {Arg("99999999999999999999"), 0},
-        {Arg("$100000000"), 0}, {Arg("-$FFFFFFFF"), 1}, {Arg(std::string("3\0" "9", 3)), 3},
+        {Arg("3 "), 3},         {Arg(" 3  "), 3},       {Arg("+3"), 3},
+        {Arg("$A"), 10},        {Arg("$a"), 10},        {Arg("$1F"), 31},
+        {Arg("0012"), 12},      {Arg("-0"), 0},         {Arg("+$3F"), 63},
+        {Arg("LEN"), -1},       {Arg("5.00E+3"), -1},   {Arg("x"), -1},
+        {Arg(""), -1},          {std::nullopt, -1},     {Arg(" "), -1},
+        {Arg("+"), -1},         {Arg("$"), -1},         {Arg("\t3"), -1},
+        {Arg("+ 3"), -1},       {Arg("3.0"), -1},       {Arg("1e1"), -1},
+        {Arg("3 3"), -1},       {Arg("$G"), -1},        {Arg("3x"), -1},
+        {Arg(std::string("3\0" "9", 3)), -1},          {Arg(std::string("3\0", 2)), -1},
+        {Arg("65"), -1},        {Arg("$41"), -1},       {Arg("2147483648"), -1},
+        {Arg("99999999999999999999"), -1},              {Arg("18446744073709551616"), -1},
         {Arg("-3"), -1},        {Arg("-$A"), -1},       {Arg("$FFFFFFFF"), -1},
-        {Arg("$80000000"), -1}, {Arg("-2147483647"), -1},
-        // Only the first 255 characters count.
-        {Arg(std::string(254, ' ') + "3x"), 3},
-        {Arg(std::string(255, ' ') + "3"), 0},
-        {Arg(std::string(253, ' ') + "12"), 12},
+        // Read in full, not only the first 255 characters.
+        {Arg(std::string(254, ' ') + "3x"), -1},
+        {Arg(std::string(255, ' ') + "3"), 3},
+        {Arg(std::string(300, '0') + "12"), 12},
+        {Arg("64" + std::string(300, ' ')), 64},
     };
     const std::string data(64, 'q');
     for (const auto& c : cases) {
@@ -57,7 +64,7 @@ TEST(TmwkString, ReadsTheLengthArgument)
 
 TEST(TmwkString, MemberOfNoDataIsTheTwentyKnownBytes)
 {
-    for (const Arg& length : {Arg("0"), Arg("x"), Arg("")}) {
+    for (const Arg& length : {Arg("0"), Arg("-0"), Arg(" 0 ")}) {
         auto r = tamwick().call("TMWKSTRING", {length, Arg("")});
         ASSERT_EQ(r.rc, 0u);
         EXPECT_TRUE(r.allocated);
