@@ -41,51 +41,32 @@ inline Result call(RexxFunctionHandler* fn, const std::vector<Arg>& args)
 }
 
 // The length argument of the tamwick string functions, read independently of
-// the package: the text up to a zero byte or the argument's end, at most 255
-// characters; leading blanks, a sign, "$" and hexadecimal digits (32 bits,
-// signed) or decimal digits up to 2147483647, running to the end of the text.
-// Anything else reads as 0.
+// the package: the whole text, blanks around it, a sign, then "$" and
+// hexadecimal digits or decimal digits.  -1 for anything else, and for a
+// negative value (the call must then be 40).
 inline int64_t length_value(const std::string& arg)
 {
-    std::string t = arg.substr(0, arg.find('\0'));
-    if (t.size() > 255)
-        t.resize(255);
-    size_t i = 0;
-    while (i < t.size() && t[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-        negative = t[i++] == '-';
-    int64_t value = 0;
-    if (i < t.size() && t[i] == '$') {
-        ++i;
-        if (i == t.size())
-            return 0;
-        uint64_t v = 0;
-        for (; i < t.size(); ++i) {
-            char c = t[i];
-            int d = c >= '0' && c <= '9' ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (d < 0)
-                return 0;
-            v = v * 16 + d;
-            if (v > 0xFFFFFFFFu)
-                return 0;
-        }
-        value = static_cast<int32_t>(static_cast<uint32_t>(v));
-    } else {
-        if (i == t.size())
-            return 0;
-        for (; i < t.size(); ++i) {
-            if (t[i] < '0' || t[i] > '9')
-                return 0;
-            value = value * 10 + (t[i] - '0');
-            if (value > 2147483647)
-                return 0;
-        }
+    const size_t first = arg.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return -1;
+    const std::string t = arg.substr(first, arg.find_last_not_of(' ') + 1 - first);
+    size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    const bool negative = t[0] == '-';
+    const bool hex = i < t.size() && t[i] == '$';
+    i += hex;
+    const std::string digits = t.substr(i);
+    const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos)
+        return -1;
+    // No data argument is 2^40 bytes long: any larger value is refused.
+    uint64_t v = 0;
+    for (char c : digits) {
+        const int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+        if (v > (uint64_t{1} << 40))
+            return -1;
     }
-    return negative ? -value : value;
+    return negative && v != 0 ? -1 : static_cast<int64_t>(v);
 }
 
 }  // namespace fuzzcall

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "gzip_ref.h"
+
 using namespace kvttest;
 
 namespace {
@@ -21,6 +23,35 @@ std::string deflate_file(const std::string& in, const std::string& out, const ch
 std::string inflate_file(const std::string& in, const std::string& out)
 {
     return rexxtest::kovalt().call("KVTINFLATEFILE", {Arg(scratch(in)), Arg(scratch(out))}).value;
+}
+
+// A byte changed at several points of a member of varied text: the target
+// holds the blocks of 32768 bytes that zlib decodes before the fault (less
+// the one it finds the fault in, or all it decoded when the fault shows only
+// in the trailer), byte for byte as zlib decodes them.
+TEST(InflateFileSalvage, KeepsEveryBlockBeforeTheFault)
+{
+    constexpr size_t kBlock = 32768;
+    const std::string data = rexxtest::varied_text(1 << 20, 7);
+    const std::string good = zlib_gzip(data);
+    for (size_t at : {size_t{20}, good.size() / 4, good.size() / 2, good.size() - 100,
+                      good.size() - 6}) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x55);
+        std::string decoded;
+        ASSERT_FALSE(reftest::inflate_with(bad, 16 + MAX_WBITS, &decoded)) << at;
+        write("bad.gz", bad);
+        write("bad.out", "keep");
+        ASSERT_EQ(inflate_file("bad.gz", "bad.out"), "1") << at;
+        const std::string out = read("bad.out");
+        const size_t blocks = decoded.size() / kBlock * kBlock;
+        if (decoded.size() < kBlock || (out == "keep" && blocks == kBlock))
+            continue;
+        EXPECT_TRUE(out == decoded.substr(0, out.size())) << at;
+        EXPECT_TRUE(out.size() == blocks || out.size() + kBlock == blocks ||
+                    out.size() == decoded.size())
+            << at << ": " << out.size() << " bytes kept of " << decoded.size();
+    }
 }
 
 TEST(InflateFileRoundTrip, EveryLevelAndSizesAroundTheCopyBuffer)
@@ -73,9 +104,13 @@ void target_is_prefix()
     EXPECT_TRUE(kData.compare(0, got.size(), got) == 0);
 }
 
-void target_exists() { EXPECT_TRUE(rexxtest::file_exists(scratch("dst"))); }
+void target_kept() { target_holds("keep"); }
 
 void gz_source(const std::string& bytes) { write("src.gz", bytes); remove("dst"); }
+
+// A source that fails before one block of 32768 bytes is decoded leaves an
+// existing target as it was.
+void gz_source_over_target(const std::string& bytes) { write("src.gz", bytes); write("dst", "keep"); }
 
 const std::vector<Arg> kArgs{Arg(scratch("src.gz")), Arg(scratch("dst"))};
 
@@ -118,9 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"WrongCrc",
                  [] { gz_source(patched(kMember.size() - 8, kMember[kMember.size() - 8] ^ 1)); },
                  kArgs, "1", nullptr},
-        FileCase{"MethodSeven", [] { gz_source(patched(2, 7)); }, kArgs, "1", target_exists},
-        FileCase{"ReservedFlagBit", [] { gz_source(patched(3, 0x20)); }, kArgs, "1",
-                 target_exists},
+        FileCase{"MethodSeven", [] { gz_source_over_target(patched(2, 7)); }, kArgs, "1",
+                 target_kept},
+        FileCase{"ReservedFlagBit", [] { gz_source_over_target(patched(3, 0x20)); }, kArgs, "1",
+                 target_kept},
+        FileCase{"CutShortInsideTheHeader", [] { gz_source_over_target(kMember.substr(0, 15)); },
+                 kArgs, "1", target_kept},
+        FileCase{"CutShortBeforeOneBlock", [] { gz_source_over_target(kMember.substr(0, 200)); },
+                 kArgs, "1", target_kept},
+        FileCase{"JunkAfterTheMember", [] { gz_source(kMember + "JUNK" + kMember); }, kArgs, "1",
+                 [] { target_holds(kData); }},
+        FileCase{"ZerosAfterTheMember", [] { gz_source(kMember + std::string(3000, '\0')); },
+                 kArgs, "0", [] { target_holds(kData); }},
         FileCase{"DamagedDeflateData", [] { gz_source(patched(10, '\xFF')); }, kArgs, "1",
                  nullptr},
         FileCase{"SourceIsADirectory", [] { ::mkdir(scratch("dir").c_str(), 0777); },
