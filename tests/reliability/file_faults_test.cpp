@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
@@ -22,11 +23,39 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+
+// Reads of one armed file fail with EIO once `after` bytes of it have been
+// read, as on a disk that goes bad part way.  This program exports its own
+// read(), which comes before libc's for the packages and for zlib too.
+namespace read_fault {
+struct stat armed;
+off_t after = -1;
+}  // namespace read_fault
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size)
+{
+    using Read = ssize_t (*)(int, void*, size_t);
+    static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+    struct stat st;
+    if (read_fault::after >= 0 && ::fstat(fd, &st) == 0 && st.st_ino == read_fault::armed.st_ino &&
+        st.st_dev == read_fault::armed.st_dev) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= read_fault::after) {
+            errno = EIO;
+            return -1;
+        }
+        size = std::min(size, static_cast<size_t>(read_fault::after - at));
+    }
+    return real(fd, buffer, size);
+}
 
 namespace {
 
@@ -290,6 +319,55 @@ TEST(FileFaults, SourceWhoseReadsFail)
         call_and_check(faults, f, "/proc/self/mem", target, {"1"}, "source reads fail with EIO");
     }
     EXPECT_EQ(faults.count, 0);
+}
+
+// Reads that fail after 100000 bytes of the source.  The gzip writers leave
+// a target that every reader (zlib, the gzip command, Python's gzip) finds
+// cut short, never one that looks complete; TmwkFile's holds all the data
+// read before the fault.  The gzip readers keep every block decoded before
+// it (less the one it strikes).
+TEST(FileFaults, SourceWhoseReadsFailPartWay)
+{
+    constexpr off_t kAfter = 100000;
+    const std::string dir = folder("partway");
+    const Sources src(dir);
+    const std::string data = plain_data();
+    const std::string member = rexxtest::read_file(src.gzip);
+    std::string decodable;  // what zlib decodes of the member's readable part
+    reftest::inflate_with(member.substr(0, kAfter), 16 + MAX_WBITS, &decodable);
+    for (const FileFunction& f : kFunctions) {
+        const std::string target = dir + "/target-" + f.name;
+        ::unlink(target.c_str());
+        ::stat(src.of(f).c_str(), &read_fault::armed);
+        read_fault::after = kAfter;
+        const rexxtest::CallResult r = f.library().call(f.entry, {src.of(f), target});
+        read_fault::after = -1;
+        EXPECT_EQ(r.value, "1") << f.name;
+        const std::string written = rexxtest::read_file(target);
+        if (f.gzip_source) {
+            const size_t block = f.library == rexxtest::kovalt ? 32768 : 4096;
+            const size_t blocks = decodable.size() / block * block;
+            EXPECT_TRUE(written.size() == blocks || written.size() + block == blocks)
+                << f.name << ": " << written.size() << " bytes of " << decodable.size();
+            EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
+            continue;
+        }
+        // kvtDeflateFile writes its first output only when its buffer of
+        // 64 KiB fills, so its target may still be empty: no member at all.
+        if (written.empty() && std::string(f.name) == "kvtDeflateFile")
+            continue;
+        std::string back;
+        EXPECT_FALSE(reftest::inflate_with(written, 16 + MAX_WBITS, &back)) << f.name;
+        EXPECT_TRUE(back == data.substr(0, back.size())) << f.name;
+        if (std::string(f.name) == "TmwkFile")
+            EXPECT_EQ(back.size(), static_cast<size_t>(kAfter)) << f.name;
+        const std::string quoted = "'" + target + "'";
+        EXPECT_NE(std::system(("gzip -t " + quoted + " 2>/dev/null").c_str()), 0) << f.name;
+        EXPECT_NE(std::system(("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " +
+                               quoted + " 2>/dev/null").c_str()),
+                  0)
+            << f.name;
+    }
 }
 
 // The target names the source's own file: by the same name, through a hard
