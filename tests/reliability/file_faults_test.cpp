@@ -359,8 +359,9 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
         std::string back;
         EXPECT_FALSE(reftest::inflate_with(written, 16 + MAX_WBITS, &back)) << f.name;
         EXPECT_TRUE(back == data.substr(0, back.size())) << f.name;
-        if (std::string(f.name) == "TmwkFile")
+        if (std::string(f.name) == "TmwkFile") {
             EXPECT_EQ(back.size(), static_cast<size_t>(kAfter)) << f.name;
+        }
         const std::string quoted = "'" + target + "'";
         EXPECT_NE(std::system(("gzip -t " + quoted + " 2>/dev/null").c_str()), 0) << f.name;
         EXPECT_NE(std::system(("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " +

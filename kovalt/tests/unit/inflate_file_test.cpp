@@ -32,7 +32,7 @@ std::string inflate_file(const std::string& in, const std::string& out)
 TEST(InflateFileSalvage, KeepsEveryBlockBeforeTheFault)
 {
     constexpr size_t kBlock = 32768;
-    const std::string data = rexxtest::varied_text(1 << 20, 7);
+    const std::string data = rexxtest::word_text(1 << 20, 7);
     const std::string good = zlib_gzip(data);
     for (size_t at : {size_t{20}, good.size() / 4, good.size() / 2, good.size() - 100,
                       good.size() - 6}) {
