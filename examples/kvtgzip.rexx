@@ -7,7 +7,8 @@
  * decompressed into FILE.  The source is always kept.  A target that already
  * exists is left alone (and the file counts as failed) unless -f is given.
  * A target that a failed call created is removed again, so no half-written
- * file stays behind; one that -f replaced keeps what was written.
+ * file stays behind; one that -f replaced keeps what was written, and the
+ * message says which.  With -d a source that is not gzip data is refused.
  *
  * Exit code: 0 when every file was done, 1 when at least one was not,
  * 2 for a wrong command line or when kovalt cannot be loaded.
@@ -63,16 +64,16 @@ gzipOne: procedure expose force verbose
   target = source'.gz'
   if \readable(source) then return 0
   if \writable(target) then return 0
-  existed = exists(target)
+  before = state(target)
   st = kvtDeflateFile(source, target, level)
   select
     when st == '0' then nop
-    when st == '1' then call complain source': cannot be read (a read error, or it is not a plain file)'
-    when st == '2' then call complain target': cannot be written (it cannot be created, the disk is full, or it is' source 'itself)'
-    when st == '4' then call complain target': the compressed data could not be finished (the disk may be full)'
-    otherwise call complain source': kvtDeflateFile gave the unknown status "'st'"'
+    when st == '1' then why = source': cannot be read (a read error, or it is not a plain file)'
+    when st == '2' then why = target': cannot be written (it cannot be created, the disk is full, or it is' source 'itself)'
+    when st == '4' then why = target': the compressed data could not be finished (the disk may be full)'
+    otherwise why = source': kvtDeflateFile gave the unknown status "'st'"'
   end
-  if st \== '0' then return dropTarget(target, existed)
+  if st \== '0' then return failed(why, target, before)
   if verbose then call report source, target, stream(source, 'c', 'query size'), stream(target, 'c', 'query size')
   return 1
 
@@ -81,16 +82,20 @@ gunzipOne: procedure expose force verbose
   if right(source, 3) \== '.gz' | length(source) = 3 then return complain(source': has no .gz suffix, ignored')
   target = left(source, length(source) - 3)
   if \readable(source) then return 0
+  /* Like gunzip, refuse what is not gzip data rather than copy it. */
+  magic = charin(source, 1, 2)
+  call stream source, 'c', 'close'
+  if magic \== '1F8B'x then return complain(source': not in gzip format;' target 'was not touched')
   if \writable(target) then return 0
-  existed = exists(target)
+  before = state(target)
   st = kvtInflateFile(source, target)
   select
     when st == '0' then nop
-    when st == '1' then call complain source': cannot be decompressed: it is damaged, cut short, or cannot be read'
-    when st == '2' then call complain target': cannot be written (it cannot be created, the disk is full, or it is' source 'itself)'
-    otherwise call complain source': kvtInflateFile gave the unknown status "'st'"'
+    when st == '1' then why = source': cannot be decompressed: it is damaged, cut short, or cannot be read'
+    when st == '2' then why = target': cannot be written (it cannot be created, the disk is full, or it is' source 'itself)'
+    otherwise why = source': kvtInflateFile gave the unknown status "'st'"'
   end
-  if st \== '0' then return dropTarget(target, existed)
+  if st \== '0' then return failed(why, target, before)
   if verbose then call report source, target, stream(target, 'c', 'query size'), stream(source, 'c', 'query size')
   return 1
 
@@ -114,13 +119,26 @@ writable: procedure expose force
   if exists(name) & \force then return complain(name': already exists; use -f to replace it')
   return 1
 
-/* dropTarget(name, existed): after a failure, removes a target that the
-   call created, and returns 0. */
-dropTarget: procedure
-  parse arg name, existed
-  if existed then call complain name': left as it is, possibly incomplete'
-  else if exists(name) then call shell 'rm -f --' quote(name)
-  return 0
+/* state(name): the size and time of a file, or '' when there is none. */
+state: procedure
+  parse arg name
+  if \exists(name) then return ''
+  return stream(name, 'c', 'query size') stream(name, 'c', 'query timestamp')
+
+/* failed(why, target, before): after a failure, removes a target that the
+   call created, says why and what became of the target, and returns 0. */
+failed: procedure
+  parse arg why, target, before
+  select
+    when before == '' & \exists(target) then fate = target 'was not created'
+    when before == '' then do
+      call shell 'rm -f --' quote(target)
+      fate = target 'was removed again'
+    end
+    when state(target) == before then fate = target 'was left as it was'
+    otherwise fate = target 'was replaced and holds only what was written before the failure'
+  end
+  return complain(why';' fate)
 
 exists: procedure
   parse arg name
@@ -165,8 +183,8 @@ usage:
   say '  --help  this text'
   say
   say 'File names cannot contain blanks (the command line reaches a REXX'
-  say 'program as one string).  Decompressing a file that is not gzip data'
-  say 'copies it unchanged; several gzip members in one file are all read.'
+  say 'program as one string).  A file that is not gzip data is refused by'
+  say '-d; several gzip members in one file are all read.'
   say
   say 'Exit code: 0 when every file was done, 1 when at least one was not,'
   say '2 for a wrong command line or when kovalt cannot be loaded.'

@@ -6,23 +6,24 @@
  * Writes the decompressed data of every FILE, one after another, to standard
  * output; with no FILE, or for a FILE of "-", it reads standard input.
  *
- * How: DetmwkFile decompresses each FILE into a temporary file, which is
- * then copied to standard output with charin and charout, 65536 bytes at a
- * time (charin and charout pass every byte unchanged).  DetmwkString on the
- * file's bytes would need the whole file and the whole result in memory at
- * once, reads only the first gzip member, and gives nothing at all for a
- * member that is damaged.  The file route streams in blocks of 4096 bytes
- * whatever the size, reads every member of a file one after another, passes
- * data that is not gzip through unchanged, and for damaged data still gives
- * what came before the damage.  Its cost is room in the temporary folder for
- * one decompressed file.  Standard input is first copied into a temporary
- * file of its own, since DetmwkFile reads a named file.
+ * How: DetmwkFile decompresses each FILE straight to /dev/stdout, 4096
+ * bytes at a time, whatever the size: it reads every member of a file one
+ * after another, passes data that is not gzip through unchanged, and for
+ * damaged data still gives every block that came before the damage.
+ * DetmwkString on the file's bytes would need the whole file and the whole
+ * result in memory at once, and gives nothing for a damaged member.
+ * Standard input is read as /dev/stdin.  When standard output is a regular
+ * file, /dev/stdout would open it anew and empty it for each FILE, so then
+ * each FILE goes through a temporary file, copied on with charout; it is
+ * removed again whatever happens, Ctrl-C included.  When the reader of a
+ * pipe goes away, the program ends at once (SIGPIPE) and has made nothing.
  *
  * Exit code: 0 when every file was decompressed whole, 1 when at least one
  * was not (what was decompressed of it is still written), 2 for a wrong
- * command line or when tamwick cannot be loaded.
+ * command line or when tamwick cannot be loaded, 130 after Ctrl-C.
  */
 signal on syntax
+signal on halt
 parse arg files
 tempFiles = ''
 
@@ -52,8 +53,10 @@ if rxfuncadd('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') <> 0 then
   end
 call TmwkLoadFuncs
 
-/* The file that DetmwkFile writes for each FILE in turn. */
-plain = tempFile()
+/* Where DetmwkFile writes: standard output itself, or a temporary file when
+   standard output is a regular file. */
+plain = '/dev/stdout'
+if shell('test -f /dev/stdout') = 0 then plain = tempFile()
 failures = 0
 do i = 1 to words(files)
   if \catOne(word(files, i), plain) then failures = failures + 1
@@ -61,34 +64,33 @@ end
 call cleanUp
 exit (failures > 0)
 
-/* catOne(source, plain): decompresses source into plain and copies plain to
-   standard output; 1 when the source was decompressed whole. */
+/* catOne(source, plain): decompresses source into plain (and copies a
+   temporary plain to standard output); 1 when the source was decompressed
+   whole. */
 catOne: procedure expose tempFiles
   parse arg source, plain
   shown = source
   if source == '-' then do
     shown = 'standard input'
-    source = tempFile()
-    call copyStream 'stdin', source
+    source = '/dev/stdin'
   end
   else do
-    if stream(source, 'c', 'query exists') = '' then return complain(source': no such file')
-    if isFolder(source) then return complain(source': is a folder')
+    if stream(source, 'c', 'query exists') = '' then return complain(source': no such file; nothing written for it')
+    if isFolder(source) then return complain(source': is a folder; nothing written for it')
   end
-  /* tamwick takes names of 1 to 259 characters; longer ones are an
-     incorrect call. */
-  if length(source) > 259 then return complain(shown': the name is longer than the 259 characters that tamwick takes')
-  if length(plain) > 259 then return complain('the temporary file name' plain 'is longer than 259 characters; set TMPDIR to a shorter folder')
-  /* DetmwkFile leaves its target alone when the source fails at once:
-     empty it first, so that nothing of the file before is shown again. */
-  call stream plain, 'c', 'open write replace'
-  call stream plain, 'c', 'close'
+  /* DetmwkFile leaves its target alone when the source fails before its
+     first block: empty the temporary file, so that nothing of the file
+     before is shown again. */
+  if plain \== '/dev/stdout' then do
+    call stream plain, 'c', 'open write replace'
+    call stream plain, 'c', 'close'
+  end
   st = DetmwkFile(source, plain)
-  if st \== '2' then call copyStream plain, ''
+  if st \== '2' & plain \== '/dev/stdout' then call copyStream plain, ''
   select
     when st == '' then return 1
-    when st == '1' then return complain(shown': damaged, cut short or unreadable; the output ends where the damage begins')
-    when st == '2' then return complain(shown': the temporary file' plain 'cannot be written (is the disk full?)')
+    when st == '1' then return complain(shown': damaged, cut short or unreadable; the output holds what was decompressed before the damage')
+    when st == '2' then return complain(shown': the output cannot be written (is the disk full?); it holds what was written before')
     otherwise return complain(shown': DetmwkFile gave the unknown status "'st'"')
   end
 
@@ -97,6 +99,7 @@ catOne: procedure expose tempFiles
 copyStream: procedure
   parse arg from, to
   if to \== '' then call stream to, 'c', 'open write replace'
+  if from \== 'stdin' then call stream from, 'c', 'open read'
   do forever
     chunk = charin(from, , 65536)
     if chunk == '' then leave
@@ -155,15 +158,21 @@ usage:
   say 'what came before the damage, then reports the damage.'
   say
   say 'File names cannot contain blanks (the command line reaches a REXX'
-  say 'program as one string) and hold at most 259 characters.  Each file is'
-  say 'decompressed into a temporary file first (in TMPDIR, else /tmp), which'
-  say 'needs room for the decompressed data.'
+  say 'program as one string).  The data go straight to standard output; only'
+  say 'when that is a regular file does each file pass through a temporary'
+  say 'file (in TMPDIR, else /tmp), removed again at the end or on Ctrl-C.'
   say
   say 'Exit code: 0 when every file was decompressed whole, 1 when at least'
-  say 'one was not, 2 for a wrong command line or when tamwick cannot be loaded.'
+  say 'one was not, 2 for a wrong command line or when tamwick cannot be loaded,'
+  say '130 after Ctrl-C.'
   exit 0
 
 syntax:
   call lineout 'stderr', 'tmwkcat: error' rc 'in line' sigl':' errortext(rc)
   call cleanUp
   exit 2
+
+halt:
+  call cleanUp
+  call lineout 'stderr', 'tmwkcat: interrupted; the output ends where it stopped'
+  exit 130

@@ -11,8 +11,10 @@ import os
 import pathlib
 import random
 import shlex
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 REXX = shlex.split(os.environ.get("REXX", "regina"))
@@ -113,6 +115,44 @@ class KvtGzip(Case):
                 self.assertIn(message, run.stderr)
                 self.assertFalse((self.dir / never).exists())
 
+    def test_d_refuses_what_is_not_gzip(self):
+        for name, data in (("plain.gz", TEXT), ("empty.gz", b""), ("one.gz", b"\x1f")):
+            with self.subTest(name):
+                self.put(name, data)
+                run = self.tool("kvtgzip.rexx", "-d", name)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(name.encode() + b": not in gzip format", run.stderr)
+                self.assertIn(b"was not touched", run.stderr)
+                self.assertFalse((self.dir / name[:-3]).exists())
+
+    def test_messages_say_what_became_of_the_target(self):
+        good = gzip("-c", data=NOISE)
+        early = good[:15]                       # fails before one block
+        late = good[: len(good) * 3 // 4]       # fails after many blocks
+        for source, existed, message, left in (
+                (early, False, b"x was not created", None),
+                (late, False, b"x was removed again", None),
+                (early, True, b"x was left as it was", b"old data"),
+                (late, True, b"x was replaced and holds only what was written", None)):
+            with self.subTest(message=message):
+                self.put("x.gz", source)
+                target = self.dir / "x"
+                if target.exists():
+                    target.unlink()
+                if existed:
+                    self.put("x", b"old data")
+                run = self.tool("kvtgzip.rexx", "-df", "x.gz")
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(b"x.gz: cannot be decompressed", run.stderr)
+                self.assertIn(message, run.stderr)
+                if left is not None:
+                    self.assertEqual(self.get("x"), left)
+                if existed and left is None:
+                    got = self.get("x")
+                    self.assertTrue(len(got) > 0 and NOISE.startswith(got))
+                if not existed:
+                    self.assertFalse(target.exists())
+
     def test_command_line_errors(self):
         for args, code, stream, text in (([], 2, "stderr", b"no file named"),
                                          (["-x", "a"], 2, "stderr", b"unknown option"),
@@ -165,6 +205,50 @@ class TmwkCat(Case):
         run = self.tool("tmwkcat.rexx", "--help")
         self.assertEqual(run.returncode, 0)
         self.assertIn(b"usage:", run.stdout)
+
+
+    def run_with_tmpdir(self, args, **kw):
+        tmp = self.dir / "tmp"
+        tmp.mkdir(exist_ok=True)
+        env = dict(ENV, TMPDIR=str(tmp))
+        return tmp, subprocess.Popen([*REXX, str(EXAMPLES / "tmwkcat.rexx"), *args],
+                                     cwd=self.dir, env=env, **kw)
+
+    def test_streams_to_a_pipe_and_ends_when_its_reader_goes(self):
+        self.put("big.gz", gzip("-1", "-c", data=NOISE * 60))
+        tmp, run = self.run_with_tmpdir(["big.gz"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.assertEqual(run.stdout.read(100), NOISE[:100])
+        run.stdout.close()           # the reader goes away
+        run.wait(timeout=60)
+        run.stderr.close()
+        self.assertNotEqual(run.returncode, 0)
+        self.assertEqual(list(tmp.iterdir()), [])   # nothing was made
+
+    def test_into_a_regular_file_several_files_and_nothing_left(self):
+        self.put("a.gz", gzip("-c", data=TEXT))
+        self.put("b.gz", gzip("-c", data=NOISE))
+        with open(self.dir / "out", "wb") as out:
+            tmp, run = self.run_with_tmpdir(["a.gz", "b.gz", "a.gz"], stdout=out)
+            self.assertEqual(run.wait(timeout=60), 0)
+        self.assertEqual(self.get("out"), TEXT + NOISE + TEXT)
+        self.assertEqual(list(tmp.iterdir()), [])
+
+    def test_ctrl_c_removes_the_temporary_file(self):
+        self.put("big.gz", gzip("-1", "-c", data=NOISE * 200))
+        names = ["big.gz"] * 20
+        with open(self.dir / "out", "wb") as out:
+            tmp, run = self.run_with_tmpdir(names, stdout=out, stderr=subprocess.PIPE)
+            for _ in range(200):
+                if list(tmp.iterdir()):
+                    break
+                time.sleep(0.05)
+            self.assertNotEqual(list(tmp.iterdir()), [])
+            run.send_signal(signal.SIGINT)
+            err = run.communicate(timeout=60)[1]
+        self.assertEqual(run.returncode, 130, err)
+        self.assertIn(b"interrupted", err)
+        self.assertEqual(list(tmp.iterdir()), [])
 
 
 class Tools(Case):
