@@ -15,6 +15,10 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# In a sanitizer build regina (not instrumented) needs the runtime preloaded.
+ENV = dict(os.environ)
+if os.environ.get("TEST_PRELOAD"):
+    ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
 CALL = os.path.join(HERE, "call_one.rexx")
 REGINA = os.environ.get("REGINA", "regina")
 SCRATCH = os.environ.get("TEST_SCRATCH", ".")
@@ -54,7 +58,7 @@ def sources():
 def run(function, source, target, stdout=subprocess.DEVNULL, **kw):
     """(status text or None, return code) of one call under regina."""
     p = subprocess.run([REGINA, CALL, function, source, target], stdout=stdout,
-                       stderr=subprocess.PIPE, timeout=TIMEOUT, **kw)
+                       stderr=subprocess.PIPE, timeout=TIMEOUT, env=ENV, **kw)
     lines = [l for l in p.stderr.decode(errors="replace").splitlines() if l.startswith("status")]
     return (lines[-1][7:] if lines else None), p.returncode
 
@@ -65,6 +69,14 @@ def fifo(name):
         os.unlink(f)
     os.mkfifo(f)
     return f
+
+
+def release(f):
+    """Lets a reader still waiting in open() on FIFO `f` go (at end of file)."""
+    try:
+        os.close(os.open(f, os.O_WRONLY | os.O_NONBLOCK))
+    except OSError:
+        pass
 
 
 def plain_of(reads_gzip, written):
@@ -85,8 +97,11 @@ class Fifos(unittest.TestCase):
                 f = fifo("stays")
                 with open(path("stays.out"), "wb") as out:
                     reader = subprocess.Popen(["cat", f], stdout=out)
-                    status, rc = run(function, self.source(reads_gzip), f)
-                    reader.wait(timeout=TIMEOUT)
+                    try:
+                        status, rc = run(function, self.source(reads_gzip), f)
+                    finally:
+                        release(f)
+                        reader.wait(timeout=TIMEOUT)
                 self.assertEqual((status, rc), (ok, 0))
                 with open(path("stays.out"), "rb") as got:
                     self.assertEqual(plain_of(reads_gzip, got.read()), DATA)
@@ -101,10 +116,14 @@ class Fifos(unittest.TestCase):
                     time.sleep(0.5)
                     with open(f, "rb") as r:
                         got.append(r.read())
-                t = threading.Thread(target=late_reader)
+                t = threading.Thread(target=late_reader, daemon=True)
                 t.start()
-                status, rc = run(function, self.source(reads_gzip), f)
-                t.join(TIMEOUT)
+                try:
+                    status, rc = run(function, self.source(reads_gzip), f)
+                finally:
+                    t.join(2)
+                    release(f)
+                    t.join(TIMEOUT)
                 self.assertEqual((status, rc), (ok, 0))
                 self.assertEqual(plain_of(reads_gzip, got[0]), DATA)
 
@@ -113,7 +132,10 @@ class Fifos(unittest.TestCase):
             with self.subTest(function):
                 f = fifo("quits")
                 reader = subprocess.Popen(["head", "-c", "100", f], stdout=subprocess.PIPE)
-                status, rc = run(function, self.source(reads_gzip), f)
+                try:
+                    status, rc = run(function, self.source(reads_gzip), f)
+                finally:
+                    release(f)
                 self.assertEqual(len(reader.communicate(timeout=TIMEOUT)[0]), 100)
                 # regina dies of SIGPIPE; a host that ignores it gets "2"
                 self.assertTrue(rc == -signal.SIGPIPE or status == "2", (status, rc))
@@ -123,8 +145,12 @@ class Fifos(unittest.TestCase):
             with self.subTest(function):
                 f = fifo("quits-ignored")
                 reader = subprocess.Popen(["head", "-c", "100", f], stdout=subprocess.PIPE)
-                status, rc = run(function, self.source(reads_gzip), f,
-                                 preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+                try:
+                    status, rc = run(function, self.source(reads_gzip), f,
+                                     preexec_fn=lambda: signal.signal(signal.SIGPIPE,
+                                                                      signal.SIG_IGN))
+                finally:
+                    release(f)
                 reader.communicate(timeout=TIMEOUT)
                 self.assertEqual((status, rc), ("2", 0))
 
@@ -137,7 +163,8 @@ class StandardOutput(unittest.TestCase):
                 source = packed if reads_gzip else plain
                 shell = "%s %s %s %s /dev/stdout | head -c 100 | wc -c" % (
                     REGINA, CALL, function, source)
-                p = subprocess.run(["bash", "-c", shell], capture_output=True, timeout=TIMEOUT)
+                p = subprocess.run(["bash", "-c", shell], capture_output=True, timeout=TIMEOUT,
+                                   env=ENV)
                 self.assertEqual(p.stdout.strip(), b"100")
 
     def test_dev_stdout_into_a_file_is_the_whole_output(self):
