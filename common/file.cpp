@@ -106,6 +106,12 @@ ssize_t read_at(int fd, void* buffer, size_t size, off_t offset)
     }
 }
 
+bool duplicate_at_start(int fd, Descriptor* copy)
+{
+    copy->reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    return copy->valid() && ::lseek(copy->get(), 0, SEEK_SET) == 0;
+}
+
 bool divert_to_null(int fd)
 {
     Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));

@@ -62,6 +62,10 @@ bool write_all(int fd, const void* buffer, size_t size);
 // the end, -1 on failure.
 ssize_t read_at(int fd, void* buffer, size_t size, off_t offset);
 
+// A second descriptor of the file open on `fd`, set at the file's start.
+// The two share one position, so `fd` is not read from after this.
+bool duplicate_at_start(int fd, Descriptor* copy);
+
 // Points `fd` at the null device, so that whatever is still written through
 // it is dropped; the file it named is no longer reached through it.  False
 // when that cannot be done.

@@ -13,13 +13,19 @@ namespace rexxgz {
 
 namespace {
 
+// Pieces of a regular file: few reads of the file, as many as plain zlib's.
+constexpr size_t kPiece = 65536;
+
 // The reading side of one call.
 //
 // gzread inflates straight into the caller's buffer when asked for at least
 // twice zlib's buffer size (`direct` below), and otherwise into its own
-// output buffer of that size, where it stops at the end of a member.  With
-// zlib's buffer just under half a block, every full block is inflated in
-// place: a fault costs the block it strikes and no other.
+// output buffer of that size, where it stops at the end of a member; a read
+// that fails hands over nothing of what it decoded.  So a regular file is
+// read in pieces of kPiece bytes, and after a fault it is read again from
+// the start block by block, with zlib's buffer just under half a block, so
+// that every full block before the fault is inflated in place and kept.  A
+// pipe or device, which cannot be read again, is read block by block at once.
 //
 // The end of the last member is where trailing bytes begin, but gzread
 // passes over them inside the same call.  So the reads are cut to reach the
@@ -98,14 +104,54 @@ End end_of_data(Source& s, unsigned char* scratch, size_t size)
     return clean ? End::whole : End::trailing_bytes;
 }
 
+// zlib's buffer size for reads of `piece` bytes: just under half, so that
+// they are inflated in place.
+unsigned buffer_for(size_t piece) { return static_cast<unsigned>(piece / 2 - 1); }
+
+// Reads the source again from its start, block by block, and writes to the
+// target what lies from `written` on, up to the fault (or `stop`, where the
+// first reading failed).  `*target` is opened on the first full block.
+Outcome salvage(int fd, const struct stat& info, const char* target_name, Descriptor* target,
+                uint64_t written, uint64_t stop, unsigned char* block, size_t size)
+{
+    Descriptor again;
+    if (!duplicate_at_start(fd, &again))
+        return Outcome::source;
+    GzFile gz(gzdopen(again.get(), "rb"));
+    if (!gz)
+        return Outcome::source;
+    again.release();
+    gzbuffer(gz.get(), buffer_for(size));
+    uint64_t position = 0;
+    int got;
+    while (position < stop && (got = gzread(gz.get(), block, static_cast<unsigned>(size))) > 0) {
+        const uint64_t end = position + static_cast<unsigned>(got);
+        if (end > written) {
+            if (!target->valid() && !open_target(target_name, info, target))
+                return Outcome::target;
+            const size_t skip = written > position ? static_cast<size_t>(written - position) : 0;
+            if (!write_all(target->get(), block + skip, static_cast<size_t>(got) - skip))
+                return Outcome::target;
+            written = end;
+        }
+        position = end;
+    }
+    return Outcome::source;
+}
+
 }  // namespace
 
 Outcome gunzip_file(Descriptor* source, const struct stat& info, const char* target_name,
                     unsigned char* block, size_t size)
 {
-    // zlib's buffer: `direct` is then a block less 2 bytes.
-    const unsigned buffer = static_cast<unsigned>(size / 2 - 1);
-    Source s{nullptr, source->get(), 2 * size_t{buffer}, S_ISREG(info.st_mode), false, 0, 0, 0, false};
+    // A regular file is read in pieces of its own buffer, anything else in blocks.
+    HeapBlock pieces(S_ISREG(info.st_mode) ? static_cast<unsigned char*>(std::malloc(kPiece))
+                                           : nullptr);
+    unsigned char* const buffer = pieces ? pieces.get() : block;
+    const size_t room = pieces ? kPiece : size;
+    const unsigned zlib_buffer = buffer_for(room);
+    Source s{nullptr, source->get(), 2 * size_t{zlib_buffer}, S_ISREG(info.st_mode), false,
+             0, 0, 0, false};
     unsigned char isize[4];
     if (s.seekable && info.st_size >= static_cast<off_t>(kMinMemberSize) &&
         read_at(s.fd, isize, sizeof isize, info.st_size - 4) == 4) {
@@ -117,44 +163,46 @@ Outcome gunzip_file(Descriptor* source, const struct stat& info, const char* tar
         return Outcome::source;
     source->release();  // gzclose closes it now
     s.gz = gz.get();
-    gzbuffer(s.gz, buffer);
+    gzbuffer(s.gz, zlib_buffer);
 
-    // The first block, or all of the data when they are shorter.
-    size_t filled = 0;
-    int got;
-    do
-        got = read_piece(s, block + filled, size - filled);
-    while (got > 0 && (filled += static_cast<size_t>(got)) < size);
-    if (got < 0)
-        return Outcome::source;
-    End end = End::whole;
-    if (filled < size) {
-        unsigned char scratch[4096];
-        end = end_of_data(s, scratch, sizeof scratch);
-        if (end == End::cut_short)
-            return Outcome::source;
-    }
-
+    // Pieces are gathered until a full block or the end is in hand: a source
+    // that fails before leaves the target as it was.
     Descriptor target;
-    if (!open_target(target_name, info, &target))
-        return Outcome::target;
-    Outcome outcome = write_all(target.get(), block, filled) ? Outcome::ok : Outcome::target;
-    if (outcome == Outcome::ok && filled == size) {
-        while ((got = read_piece(s, block, size)) > 0) {
-            if (!write_all(target.get(), block, static_cast<size_t>(got))) {
-                outcome = Outcome::target;
-                break;
-            }
+    uint64_t written = 0;
+    size_t filled = 0;
+    Outcome outcome = Outcome::ok;
+    int got;
+    while ((got = read_piece(s, buffer + filled, room - filled)) > 0) {
+        filled += static_cast<size_t>(got);
+        if (filled < size && !target.valid())
+            continue;
+        if (!target.valid() && !open_target(target_name, info, &target))
+            return Outcome::target;
+        if (!write_all(target.get(), buffer, filled)) {
+            outcome = Outcome::target;
+            break;
         }
-        if (got < 0)
-            outcome = Outcome::source;
-        else if (got == 0)
-            end = end_of_data(s, block, size);
+        written += filled;
+        filled = 0;
     }
-    if (outcome == Outcome::ok && end != End::whole)
-        outcome = Outcome::source;
+    if (got < 0) {
+        outcome = s.seekable ? salvage(s.fd, info, target_name, &target, written,
+                                       s.position + room, block, size)
+                             : Outcome::source;
+    } else if (got == 0) {
+        unsigned char scratch[4096];
+        const End end = end_of_data(s, scratch, sizeof scratch);
+        if (end == End::cut_short && !target.valid())
+            return Outcome::source;
+        if (!target.valid() && !open_target(target_name, info, &target))
+            return Outcome::target;
+        if (!write_all(target.get(), buffer, filled))
+            outcome = Outcome::target;
+        else if (end != End::whole)
+            outcome = Outcome::source;
+    }
     // The plain target is closed first, then the stream.
-    if (!target.close() && outcome == Outcome::ok)
+    if (target.valid() && !target.close() && outcome == Outcome::ok)
         outcome = Outcome::target;
     if (gz.close() != Z_OK && outcome == Outcome::ok)
         outcome = Outcome::source;

@@ -96,7 +96,7 @@ catOne: procedure expose tempFiles
 
 /* copyStream from, to: copies every byte of the stream from into the stream
    to (standard output when to is empty). */
-copyStream: procedure
+copyStream: procedure expose tempFiles
   parse arg from, to
   if to \== '' then call stream to, 'c', 'open write replace'
   if from \== 'stdin' then call stream from, 'c', 'open read'
@@ -129,21 +129,21 @@ cleanUp:
   end
   return
 
-isFolder: procedure
+isFolder: procedure expose tempFiles
   parse arg name
   return shell('test -d' quote(name)) = 0
 
-quote: procedure
+quote: procedure expose tempFiles
   parse arg text
   return "'"changestr("'", text, "'\''")"'"
 
-shell: procedure
+shell: procedure expose tempFiles
   parse arg command
   trace off
   address system command
   return rc
 
-complain: procedure
+complain: procedure expose tempFiles
   parse arg message
   call lineout 'stderr', 'tmwkcat:' message
   return 0
@@ -172,6 +172,8 @@ syntax:
   call cleanUp
   exit 2
 
+/* A halt is taken in whatever routine runs then: every routine exposes
+   tempFiles, so that cleanUp finds them from anywhere. */
 halt:
   call cleanUp
   call lineout 'stderr', 'tmwkcat: interrupted; the output ends where it stopped'

@@ -244,6 +244,7 @@ class TmwkCat(Case):
                     break
                 time.sleep(0.05)
             self.assertNotEqual(list(tmp.iterdir()), [])
+            time.sleep(0.3)          # into the decompressing
             run.send_signal(signal.SIGINT)
             err = run.communicate(timeout=60)[1]
         self.assertEqual(run.returncode, 130, err)
