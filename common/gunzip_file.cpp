@@ -13,8 +13,9 @@ namespace rexxgz {
 
 namespace {
 
-// Pieces of a regular file: few reads of the file, as many as plain zlib's.
-constexpr size_t kPiece = 65536;
+// Pieces of a regular file: reads of 16 KiB from the file, more than plain
+// zlib's 8 KiB, with little memory to set up.
+constexpr size_t kPiece = 32768;
 
 // The reading side of one call.
 //
@@ -144,9 +145,10 @@ Outcome salvage(int fd, const struct stat& info, const char* target_name, Descri
 Outcome gunzip_file(Descriptor* source, const struct stat& info, const char* target_name,
                     unsigned char* block, size_t size)
 {
-    // A regular file is read in pieces of its own buffer, anything else in blocks.
-    HeapBlock pieces(S_ISREG(info.st_mode) ? static_cast<unsigned char*>(std::malloc(kPiece))
-                                           : nullptr);
+    // A regular file is read in pieces of kPiece bytes, in a buffer of their
+    // own where the blocks are smaller; anything else in blocks.
+    const bool own = S_ISREG(info.st_mode) && size < kPiece;
+    HeapBlock pieces(own ? static_cast<unsigned char*>(std::malloc(kPiece)) : nullptr);
     unsigned char* const buffer = pieces ? pieces.get() : block;
     const size_t room = pieces ? kPiece : size;
     const unsigned zlib_buffer = buffer_for(room);
