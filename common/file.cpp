@@ -97,25 +97,4 @@ bool write_all(int fd, const void* buffer, size_t size)
     return true;
 }
 
-ssize_t read_at(int fd, void* buffer, size_t size, off_t offset)
-{
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer, size, offset);
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
-}
-
-bool duplicate_at_start(int fd, Descriptor* copy)
-{
-    copy->reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    return copy->valid() && ::lseek(copy->get(), 0, SEEK_SET) == 0;
-}
-
-bool divert_to_null(int fd)
-{
-    Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    return null.valid() && ::dup3(null.get(), fd, O_CLOEXEC) == fd;
-}
-
 }  // namespace rexxgz

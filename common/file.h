@@ -57,10 +57,14 @@ ssize_t read_some(int fd, void* buffer, size_t size);
 // write fails or takes no bytes.
 bool write_all(int fd, const void* buffer, size_t size);
 
-// pread(2) of up to `size` bytes at `offset`, which leaves the descriptor's
-// own position alone; retried when a signal interrupts it: the count, 0 at
-// the end, -1 on failure.
-ssize_t read_at(int fd, void* buffer, size_t size, off_t offset);
+// The rest of the layer is per platform (file_posix.cpp, file_win32.cpp).
+
+// Up to `size` bytes at `offset`, with the descriptor's own position as it
+// was after: the count, 0 at the end, -1 on failure.
+ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset);
+
+// The size of the regular file open on `fd`, or -1.
+int64_t file_size(int fd);
 
 // A second descriptor of the file open on `fd`, set at the file's start.
 // The two share one position, so `fd` is not read from after this.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace rexxgz::file_system {
 
 int open_file(const char* name, int access)
@@ -25,3 +27,34 @@ bool identify(int fd, FileIdentity* identity)
 bool make_empty(int fd) { return ::ftruncate(fd, 0) == 0; }
 
 }  // namespace rexxgz::file_system
+
+namespace rexxgz {
+
+ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+int64_t file_size(int fd)
+{
+    struct stat info;
+    return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+bool duplicate_at_start(int fd, Descriptor* copy)
+{
+    copy->reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    return copy->valid() && ::lseek(copy->get(), 0, SEEK_SET) == 0;
+}
+
+bool divert_to_null(int fd)
+{
+    Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    return null.valid() && ::dup3(null.get(), fd, O_CLOEXEC) == fd;
+}
+
+}  // namespace rexxgz

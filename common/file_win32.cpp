@@ -5,7 +5,10 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <stdio.h>
 #include <sys/stat.h>
+
+#include <climits>
 
 namespace rexxgz::file_system {
 
@@ -38,3 +41,33 @@ bool identify(int fd, FileIdentity* identity)
 bool make_empty(int fd) { return ::_chsize(fd, 0) == 0; }
 
 }  // namespace rexxgz::file_system
+
+namespace rexxgz {
+
+// The C run time has no pread: the position is moved for the read and put
+// back after it.
+ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
+{
+    const __int64 was = ::_lseeki64(fd, 0, SEEK_CUR);
+    if (was < 0 || ::_lseeki64(fd, offset, SEEK_SET) != offset)
+        return -1;
+    const int got = ::_read(fd, buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+    return ::_lseeki64(fd, was, SEEK_SET) == was ? got : -1;
+}
+
+int64_t file_size(int fd) { return ::_filelengthi64(fd); }
+
+// _dup duplicates the handle: the two share one file position.
+bool duplicate_at_start(int fd, Descriptor* copy)
+{
+    copy->reset(::_dup(fd));
+    return copy->valid() && ::_lseeki64(copy->get(), 0, SEEK_SET) == 0;
+}
+
+bool divert_to_null(int fd)
+{
+    Descriptor null(::_open("NUL", _O_WRONLY | _O_BINARY | _O_NOINHERIT));
+    return null.valid() && ::_dup2(null.get(), fd) == 0;
+}
+
+}  // namespace rexxgz

@@ -38,7 +38,7 @@ struct Source {
     gzFile gz;
     int fd;
     size_t direct;        // twice zlib's buffer size
-    bool seekable;        // a regular file: it can be read again with pread
+    bool seekable;        // a regular file: it can be read again
     bool guess;           // last_isize holds the file's last four bytes
     uint32_t last_isize;
     uint64_t position;    // bytes handed out so far
@@ -112,7 +112,7 @@ unsigned buffer_for(size_t piece) { return static_cast<unsigned>(piece / 2 - 1);
 // Reads the source again from its start, block by block, and writes to the
 // target what lies from `written` on, up to the fault (or `stop`, where the
 // first reading failed).  `*target` is opened on the first full block.
-Outcome salvage(int fd, const struct stat& info, const char* target_name, Descriptor* target,
+Outcome salvage(int fd, const FileIdentity& info, const char* target_name, Descriptor* target,
                 uint64_t written, uint64_t stop, unsigned char* block, size_t size)
 {
     Descriptor again;
@@ -142,21 +142,22 @@ Outcome salvage(int fd, const struct stat& info, const char* target_name, Descri
 
 }  // namespace
 
-Outcome gunzip_file(Descriptor* source, const struct stat& info, const char* target_name,
+Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
                     unsigned char* block, size_t size)
 {
     // A regular file is read in pieces of kPiece bytes, in a buffer of their
     // own where the blocks are smaller; anything else in blocks.
-    const bool own = S_ISREG(info.st_mode) && size < kPiece;
+    const bool own = info.regular && size < kPiece;
     HeapBlock pieces(own ? static_cast<unsigned char*>(std::malloc(kPiece)) : nullptr);
     unsigned char* const buffer = pieces ? pieces.get() : block;
     const size_t room = pieces ? kPiece : size;
     const unsigned zlib_buffer = buffer_for(room);
-    Source s{nullptr, source->get(), 2 * size_t{zlib_buffer}, S_ISREG(info.st_mode), false,
+    Source s{nullptr, source->get(), 2 * size_t{zlib_buffer}, info.regular, false,
              0, 0, 0, false};
     unsigned char isize[4];
-    if (s.seekable && info.st_size >= static_cast<off_t>(kMinMemberSize) &&
-        read_at(s.fd, isize, sizeof isize, info.st_size - 4) == 4) {
+    const int64_t length = s.seekable ? file_size(s.fd) : -1;
+    if (length >= static_cast<int64_t>(kMinMemberSize) &&
+        read_at(s.fd, isize, sizeof isize, length - 4) == 4) {
         s.guess = true;
         s.last_isize = get_le32(isize);
     }

@@ -2,10 +2,9 @@
 // reader: the one way both packages' file readers work.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 
+#include "file.h"
 #include "holders.h"
 
 namespace rexxgz {
@@ -27,7 +26,7 @@ enum class Outcome { ok, source, target };
 // Outcome::source: the source cannot be read, its data are damaged or cut
 // short, or non-zero bytes follow its last member.  Outcome::target: the
 // target cannot be opened or written.
-Outcome gunzip_file(Descriptor* source, const struct stat& info, const char* target_name,
+Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
                     unsigned char* block, size_t size);
 
 }  // namespace rexxgz

@@ -24,7 +24,7 @@ struct Input {
     int fd;
     unsigned char* in;
     size_t size;
-    off_t offset;
+    int64_t offset;
     z_stream* strm;
 
     // Moves what is left to the front and reads more behind it: the count
@@ -44,7 +44,7 @@ struct Input {
 
 }  // namespace
 
-bool zeros_from(int fd, off_t offset, unsigned char* scratch, size_t size)
+bool zeros_from(int fd, int64_t offset, unsigned char* scratch, size_t size)
 {
     for (;;) {
         const ssize_t got =

@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "header.h"
 
+#include <climits>
 #include <cstring>
 
 using namespace tamwick;
@@ -23,9 +24,11 @@ REXXGZ_ENTRY(TMWKSTRING)
         return kIncorrectCall;
 
     // compressBound() is room that always suffices, so the member is complete.
-    // The length read is at most 2147483647: it and its bound fit the uInt
-    // counts of one deflate() call.
+    // One deflate() call counts its input and room in 32 bits: data whose
+    // bound does not fit are refused like want of memory.
     const uLong bound = compressBound(input.size);
+    if (bound > UINT_MAX)
+        return kIncorrectCall;
     constexpr size_t kZlibOffset = kHeaderSize - kZlibHeaderSize;
     constexpr size_t kExtraTrailer = kTrailerSize - kZlibTrailerSize;
     RexxBlock member = rexx_block(kZlibOffset + bound + kExtraTrailer);
