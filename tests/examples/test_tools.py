@@ -212,7 +212,7 @@ class TmwkCat(Case):
         tmp.mkdir(exist_ok=True)
         env = dict(ENV, TMPDIR=str(tmp))
         return tmp, subprocess.Popen([*REXX, str(EXAMPLES / "tmwkcat.rexx"), *args],
-                                     cwd=self.dir, env=env, **kw)
+                                     cwd=self.dir, env=env, start_new_session=True, **kw)
 
     def test_streams_to_a_pipe_and_ends_when_its_reader_goes(self):
         self.put("big.gz", gzip("-1", "-c", data=NOISE * 60))
@@ -245,7 +245,7 @@ class TmwkCat(Case):
                 time.sleep(0.05)
             self.assertNotEqual(list(tmp.iterdir()), [])
             time.sleep(0.3)          # into the decompressing
-            run.send_signal(signal.SIGINT)
+            os.killpg(run.pid, signal.SIGINT)   # as Ctrl-C does, to the whole group
             err = run.communicate(timeout=60)[1]
         self.assertEqual(run.returncode, 130, err)
         self.assertIn(b"interrupted", err)
