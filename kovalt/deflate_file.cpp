@@ -50,6 +50,21 @@ struct Writer {
         return true;
     }
 
+    // Writes out everything compressed so far without ending the stream:
+    // the target then holds all the data read, in a member that every
+    // reader finds cut short.
+    bool sync()
+    {
+        for (;;) {
+            if (strm->avail_out == 0 && !flush())
+                return false;
+            if (deflate(strm, Z_SYNC_FLUSH) == Z_STREAM_ERROR)
+                return false;
+            if (strm->avail_out != 0)
+                return flush();
+        }
+    }
+
     // Ends the deflate stream, appends the trailer and writes it all out.
     bool finish(unsigned long crc)
     {
@@ -113,12 +128,15 @@ REXXGZ_ENTRY(KVTDEFLATEFILE)
     writer.strm->avail_out = kOutSize - kHeaderSize;
 
     // On a failure the member is left unfinished, so that no reader takes
-    // what was written so far for the whole file.
+    // what was written so far for the whole file.  After a read error what
+    // was read is written out first, and no more.
     unsigned long crc = crc32(0L, Z_NULL, 0);
     for (;;) {
         ssize_t got = read_some(source.get(), in, kCopySize);
-        if (got < 0)
+        if (got < 0) {
+            writer.sync();
             return report(retstr, room, kStatusSource);
+        }
         if (got == 0)
             break;
         crc = crc32(crc, in, static_cast<uInt>(got));

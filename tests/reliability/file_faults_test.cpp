@@ -323,8 +323,8 @@ TEST(FileFaults, SourceWhoseReadsFail)
 
 // Reads that fail after 100000 bytes of the source.  The gzip writers leave
 // a target that every reader (zlib, the gzip command, Python's gzip) finds
-// cut short, never one that looks complete; TmwkFile's holds all the data
-// read before the fault.  The gzip readers keep every block decoded before
+// cut short, never one that looks complete (not even an empty file), and
+// that holds all the data read before the fault.  The gzip readers keep every block decoded before
 // it (less the one it strikes).
 TEST(FileFaults, SourceWhoseReadsFailPartWay)
 {
@@ -352,16 +352,11 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
             EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
             continue;
         }
-        // kvtDeflateFile writes its first output only when its buffer of
-        // 64 KiB fills, so its target may still be empty: no member at all.
-        if (written.empty() && std::string(f.name) == "kvtDeflateFile")
-            continue;
         std::string back;
+        EXPECT_FALSE(written.empty()) << f.name;
         EXPECT_FALSE(reftest::inflate_with(written, 16 + MAX_WBITS, &back)) << f.name;
         EXPECT_TRUE(back == data.substr(0, back.size())) << f.name;
-        if (std::string(f.name) == "TmwkFile") {
-            EXPECT_EQ(back.size(), static_cast<size_t>(kAfter)) << f.name;
-        }
+        EXPECT_EQ(back.size(), static_cast<size_t>(kAfter)) << f.name;
         const std::string quoted = "'" + target + "'";
         EXPECT_NE(std::system(("gzip -t " + quoted + " 2>/dev/null").c_str()), 0) << f.name;
         EXPECT_NE(std::system(("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " +
