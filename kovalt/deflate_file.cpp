@@ -103,12 +103,11 @@ REXXGZ_ENTRY(KVTDEFLATEFILE)
     if (argc == 3 && !file_level(argv[2], &level))
         return kIncorrectCall;
 
-    FileName source_name, target_name;
     Descriptor source;
     FileIdentity source_info;
-    if (!read_file_name(argv[0], &source_name) ||
-        !open_source(source_name.c_str(), &source, &source_info))
+    if (!open_named_source(argv[0], &source, &source_info))
         return report(retstr, room, kStatusSource);
+    FileName target_name;
     Descriptor target;
     if (!read_file_name(argv[1], &target_name) ||
         !open_target(target_name.c_str(), source_info, &target))

@@ -17,12 +17,11 @@ REXXGZ_ENTRY(KVTINFLATEFILE)
     if (!present(argv[0]) || !present(argv[1]))
         return kIncorrectCall;
 
-    FileName source_name, target_name;
     Descriptor source;
     FileIdentity source_info;
-    if (!read_file_name(argv[0], &source_name) ||
-        !open_source(source_name.c_str(), &source, &source_info))
+    if (!open_named_source(argv[0], &source, &source_info))
         return report(retstr, room, kStatusSource);
+    FileName target_name;
     HeapBlock buffer(static_cast<unsigned char*>(std::malloc(kCopySize)));
     if (!read_file_name(argv[1], &target_name) || !buffer)
         return report(retstr, room, kStatusTarget);

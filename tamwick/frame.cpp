@@ -1,6 +1,8 @@
 // Registration of the four workers, and the result helpers of the frame.
 #include "frame.h"
 
+#include "arguments.h"
+
 namespace tamwick {
 namespace {
 
@@ -11,6 +13,17 @@ constexpr const char* const kWorkers[] = {"TmwkFile", "DetmwkFile", "TmwkString"
                                           "DetmwkString"};
 
 }  // namespace
+
+ULONG run_file_function(ULONG argc, PRXSTRING argv, PRXSTRING retstr,
+                        FileStatus (*work)(const char* source, const char* target))
+{
+    if (argc < kWorkerMinArgs)
+        return kIncorrectCall;
+    FileName source, target;
+    if (!read_name_argument(argv[0], &source) || !read_name_argument(argv[1], &target))
+        return kIncorrectCall;
+    return set_status_result(retstr, work(source.c_str(), target.c_str()));
+}
 
 ULONG set_status_result(PRXSTRING retstr, FileStatus status)
 {

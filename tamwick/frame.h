@@ -44,6 +44,11 @@ enum class FileStatus : char {
 // new storage.  Returns kAccepted, or kIncorrectCall when no storage is had.
 ULONG set_status_result(PRXSTRING retstr, FileStatus status);
 
+// The frame of both file functions: two name arguments, then `work` on the
+// names, whose status becomes the result.
+ULONG run_file_function(ULONG argc, PRXSTRING argv, PRXSTRING retstr,
+                        FileStatus (*work)(const char* source, const char* target));
+
 // Hands `size` bytes of RexxAllocateMemory storage to Regina as the result.
 inline void set_block_result(PRXSTRING retstr, char* block, size_t size)
 {

@@ -34,10 +34,5 @@ using namespace tamwick;
 
 REXXGZ_ENTRY(DETMWKFILE)
 {
-    if (argc < kWorkerMinArgs)
-        return kIncorrectCall;
-    FileName source, target;
-    if (!read_name_argument(argv[0], &source) || !read_name_argument(argv[1], &target))
-        return kIncorrectCall;
-    return set_status_result(retstr, gunzip_file(source.c_str(), target.c_str()));
+    return run_file_function(argc, argv, retstr, gunzip_file);
 }
