@@ -34,10 +34,17 @@ add_subdirectory(tamwick)
 # make package-windows: one zip of the DLLs, the README, the licence, the
 # documentation and the examples, rexx-gzip-VERSION-windows-ARCH.zip.
 install(TARGETS kovalt tamwick RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  install(FILES LICENSE DESTINATION .)
+install(FILES README.md LICENSE DESTINATION .)
+# zlib is linked into the DLLs, so its licence travels with them: the notice
+# at the head of the zlib.h they were built with, from "zlib.h --" through
+# the authors' addresses.
+file(READ ${ZLIB_INCLUDE_DIR}/zlib.h zlib_header)
+string(REGEX MATCH "zlib\\.h -- [^\n]*\n[^\n]*\n\n  Copyright[^@]*@[^@]*@[^\n]*" zlib_notice "${zlib_header}")
+if(NOT zlib_notice)
+  message(FATAL_ERROR "no licence notice at the head of ${ZLIB_INCLUDE_DIR}/zlib.h")
 endif()
+file(WRITE ${CMAKE_BINARY_DIR}/zlib-LICENSE.txt "${zlib_notice}\n")
+install(FILES ${CMAKE_BINARY_DIR}/zlib-LICENSE.txt DESTINATION .)
 install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY examples/ DESTINATION examples
         FILES_MATCHING PATTERN "*.rexx" PATTERN "*.txt" PATTERN "CMakeLists.txt" EXCLUDE)

@@ -29,9 +29,7 @@ def main():
     with zipfile.ZipFile(zips[0]) as z:
         names = {n for n in z.namelist() if not n.endswith("/")}
         top = {n.split("/", 1)[0] for n in names}
-        expected = {"kovalt.dll", "tamwick.dll", "README.md"}
-        if (source / "LICENSE").exists():
-            expected.add("LICENSE")
+        expected = {"kovalt.dll", "tamwick.dll", "README.md", "LICENSE", "zlib-LICENSE.txt"}
         expected |= {f"docs/{p.name}" for p in (source / "docs").glob("*.md")}
         expected |= {f"examples/{p.name}" for p in (source / "examples").iterdir()
                      if p.suffix in (".rexx", ".txt") and p.name != "CMakeLists.txt"}
@@ -42,6 +40,11 @@ def main():
         if inside != expected:
             faults.append(f"missing {sorted(expected - inside)}, unexpected {sorted(inside - expected)}")
         z.extractall(scratch / "unpacked")
+    notice = scratch / "unpacked" / zips[0].stem / "zlib-LICENSE.txt"
+    if notice.exists() and not all(words in notice.read_text() for words in
+                                   ("Jean-loup Gailly and Mark Adler", "not be misrepresented",
+                                    "madler@alumni.caltech.edu")):
+        faults.append("zlib-LICENSE.txt does not hold zlib's licence notice")
     for dll in ("kovalt.dll", "tamwick.dll"):
         path = scratch / "unpacked" / zips[0].stem / dll
         if not path.exists():
