@@ -2,9 +2,9 @@
 // stream for the next one.
 //
 // A deflate stream at memory level 8 with a 32 KiB window takes four blocks
-// of 64 KiB and its state of about 6 KiB.  Given back to glibc's malloc when the stream
-// ends, that memory usually went back to the system, and the next stream
-// faulted it in again: most of the time of a call on a short string.  These
+// of 64 KiB and its state of about 6 KiB.  Given back to glibc's malloc when
+// the stream ends, that memory usually went back to the system, and the next
+// stream faulted it in again: most of the time of a call on a short string.  These
 // functions keep the blocks of one such stream instead, for any thread to
 // take next.  What they keep is bounded (kKeptBytes in all, however many
 // threads call) and changes no byte that zlib writes.

@@ -82,7 +82,7 @@ REXXGZ_ENTRY(KVTDEFLATESTRING)
     RexxBlock block = rexx_block(kHeaderSize + deflate_space + kTrailerSize);
     if (!block)
         return report(retstr, room, kStatusTarget);
-    unsigned char* member = reinterpret_cast<unsigned char*>(block.get());
+    unsigned char* member = bytes(block);
     std::memcpy(member, kHeader, kHeaderSize);
     z_stream* strm = stream.get();
     strm->next_in = reinterpret_cast<unsigned char*>(argv[0].strptr);

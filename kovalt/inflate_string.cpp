@@ -107,7 +107,8 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     // room; it never changes the result.  A block of ISIZE bytes that cannot
     // be had (3.75 GiB in a 32-bit process) leaves the ordinary growth.
     const size_t compressed = n - h - kTrailerSize;
-    const size_t most = compressed <= limit / kMaxDeflateRatio ? compressed * kMaxDeflateRatio : limit;
+    const size_t most =
+        compressed <= limit / kMaxDeflateRatio ? compressed * kMaxDeflateRatio : limit;
     const size_t isize = get_le32(input + n - 4);
     size_t first_size = isize > 0 && isize <= most ? isize : step;
 
@@ -121,8 +122,8 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
         return report(retstr, room, kStatusTarget);
     z_stream* strm = stream.get();
     strm->next_in = const_cast<unsigned char*>(input + h);
-    strm->avail_in = static_cast<uInt>(n - h - kTrailerSize);
-    strm->next_out = reinterpret_cast<unsigned char*>(first.get());
+    strm->avail_in = static_cast<uInt>(compressed);
+    strm->next_out = bytes(first);
     strm->avail_out = static_cast<uInt>(first_size);
 
     bool ended = false;
@@ -146,7 +147,7 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
             return report(retstr, room, kStatusTarget);
         std::memcpy(larger.get(), block.get(), capacity);
         block = std::move(larger);
-        strm->next_out = reinterpret_cast<unsigned char*>(block.get()) + capacity;
+        strm->next_out = bytes(block) + capacity;
         strm->avail_out = static_cast<uInt>(next - capacity);
         capacity = next;
         if (!inflate_some(strm, &ended))

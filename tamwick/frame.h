@@ -49,10 +49,4 @@ ULONG set_status_result(PRXSTRING retstr, FileStatus status);
 ULONG run_file_function(ULONG argc, PRXSTRING argv, PRXSTRING retstr,
                         FileStatus (*work)(const char* source, const char* target));
 
-// Hands `size` bytes of RexxAllocateMemory storage to Regina as the result.
-inline void set_block_result(PRXSTRING retstr, char* block, size_t size)
-{
-    rexxgz::hand_over(retstr, block, size);
-}
-
 }  // namespace tamwick

@@ -101,7 +101,7 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
     z.avail_out = static_cast<uInt>(first);
     int ret = inflate(&z, Z_FINISH);
     if (ret == Z_STREAM_END) {
-        set_block_result(retstr, block.release(), z.total_out);
+        hand_over(retstr, block.release(), z.total_out);
         return true;
     }
     if (!wants_more_room(ret, z))
@@ -126,7 +126,7 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
     } while (ret != Z_STREAM_END);
 
     if (total == first) {  // the first block held it all exactly
-        set_block_result(retstr, block.release(), total);
+        hand_over(retstr, block.release(), total);
         return true;
     }
     RexxBlock result = rexx_block(total);
@@ -138,7 +138,7 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
         std::memcpy(out, chunk->bytes(), chunk->used);
         out += chunk->used;
     }
-    set_block_result(retstr, result.release(), total);
+    hand_over(retstr, result.release(), total);
     return true;
 }
 

@@ -51,6 +51,6 @@ REXXGZ_ENTRY(TMWKSTRING)
     unsigned char* const trailer = zlib_stream + produced - kZlibTrailerSize;
     put_le32(trailer, static_cast<uint32_t>(crc32_z(0, input.data, input.size)));
     put_le32(trailer + kCrcSize, static_cast<uint32_t>(input.size));
-    set_block_result(retstr, member.release(), kZlibOffset + produced + kExtraTrailer);
+    hand_over(retstr, member.release(), kZlibOffset + produced + kExtraTrailer);
     return kAccepted;
 }
