@@ -14,10 +14,12 @@
 #                           i386 architecture to dpkg first, for wine32
 set -eu
 
-build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev)
+build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
+# ISA-L is packaged for amd64 alone.
+[ "$(dpkg --print-architecture)" = amd64 ] && build+=(libisal-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
-i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386
+i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev:i386 libstdc++6:i386
       libc6-dbg:i386 libtinfo6:i386 libffi8:i386 libexpat1:i386)
 windows=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev libregina3-dev
          libgtest-dev binutils wine wine64 wine32:i386 python3 gzip)
