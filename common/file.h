@@ -63,12 +63,13 @@ bool write_all(int fd, const void* buffer, size_t size);
 // was after: the count, 0 at the end, -1 on failure.
 ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset);
 
-// The size of the regular file open on `fd`, or -1.
-int64_t file_size(int fd);
+// Moves the position of `fd` to `offset` from the file's start; false on
+// failure (a pipe or device that cannot be read again, among others).
+bool set_position(int fd, int64_t offset);
 
-// A second descriptor of the file open on `fd`, set at the file's start.
-// The two share one position, so `fd` is not read from after this.
-bool duplicate_at_start(int fd, Descriptor* copy);
+// Cuts the regular file open on `fd` to its first `size` bytes and sets
+// the position there, so that writing goes on from that point.
+bool cut_back(int fd, int64_t size);
 
 // Points `fd` at the null device, so that whatever is still written through
 // it is dropped; the file it named is no longer reached through it.  False

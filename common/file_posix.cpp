@@ -39,16 +39,14 @@ ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
     }
 }
 
-int64_t file_size(int fd)
+bool set_position(int fd, int64_t offset)
 {
-    struct stat info;
-    return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
-bool duplicate_at_start(int fd, Descriptor* copy)
+bool cut_back(int fd, int64_t size)
 {
-    copy->reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    return copy->valid() && ::lseek(copy->get(), 0, SEEK_SET) == 0;
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && set_position(fd, size);
 }
 
 bool divert_to_null(int fd)

@@ -55,14 +55,9 @@ ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
     return ::_lseeki64(fd, was, SEEK_SET) == was ? got : -1;
 }
 
-int64_t file_size(int fd) { return ::_filelengthi64(fd); }
+bool set_position(int fd, int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
 
-// _dup duplicates the handle: the two share one file position.
-bool duplicate_at_start(int fd, Descriptor* copy)
-{
-    copy->reset(::_dup(fd));
-    return copy->valid() && ::_lseeki64(copy->get(), 0, SEEK_SET) == 0;
-}
+bool cut_back(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 && set_position(fd, size); }
 
 bool divert_to_null(int fd)
 {

@@ -1,214 +1,547 @@
 #include "gunzip_file.h"
 
-#include "file.h"
+#include "file_system.h"
 #include "gzip_format.h"
-#include "trailing_bytes.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace rexxgz {
 
 namespace {
 
-// Pieces of a regular file: reads of 16 KiB from the file, more than plain
-// zlib's 8 KiB, with little memory to set up.
-constexpr size_t kPiece = 32768;
+// Reads of the source ask for this many bytes; the output is gathered in a
+// buffer of the same size, a multiple of both packages' blocks.
+constexpr size_t kPiece = 65536;
+constexpr size_t kOutput = 65536;
 
-// The reading side of one call.
-//
-// gzread inflates straight into the caller's buffer when asked for at least
-// twice zlib's buffer size (`direct` below), and otherwise into its own
-// output buffer of that size, where it stops at the end of a member; a read
-// that fails hands over nothing of what it decoded.  So a regular file is
-// read in pieces of kPiece bytes, and after a fault it is read again from
-// the start block by block, with zlib's buffer just under half a block, so
-// that every full block before the fault is inflated in place and kept.  A
-// pipe or device, which cannot be read again, is read block by block at once.
-//
-// The end of the last member is where trailing bytes begin, but gzread
-// passes over them inside the same call.  So the reads are cut to reach the
-// length that the file's last four bytes give (the ISIZE of a file that ends
-// with its member) with a read shorter than `direct`: zlib then stops at the
-// member's end, and gzoffset tells where that is.  Where the guess fails,
-// the members are walked again at the end (trailing_bytes.h).
-struct Source {
-    gzFile gz;
-    int fd;
-    size_t direct;        // twice zlib's buffer size
-    bool seekable;        // a regular file: it can be read again
-    bool guess;           // last_isize holds the file's last four bytes
-    uint32_t last_isize;
-    uint64_t position;    // bytes handed out so far
-    size_t drain;         // bytes a cut read left in zlib's buffer
-    bool clean_end;       // the data ended with nothing but zeros after them
+// CRC-32 of the source's bytes by offset, each counted once however often
+// it is read: from `from` on as they are read (the first reading of a
+// member), or up to `until` (its second reading, which must give `want`).
+struct Tally {
+    bool on = false;
+    bool limited = false;
+    int64_t high = 0;  // the bytes before it are counted
+    int64_t until = 0;
+    uint32_t crc = 0;
+    uint32_t want = 0;
+    bool differs = false;
 };
 
-// How many of `room` bytes to ask for; `cut` is set for the read that ends
-// at the guessed length.  Every other read asks for `direct` bytes or more.
-size_t request(const Source& s, size_t room, bool* cut)
+void tally_read(Tally* t, const unsigned char* data, int64_t at, size_t size)
 {
-    *cut = false;
-    if (s.drain > 0)
-        return std::min(room, s.drain);
-    const size_t to_end = s.guess ? static_cast<uint32_t>(s.last_isize - s.position) : 0;
-    if (to_end == 0 || to_end > room + s.direct)
-        return room;
-    if (to_end < s.direct) {
-        *cut = true;
-        return to_end;
+    if (!t->on)
+        return;
+    const int64_t from = std::max(at, t->high);
+    int64_t to = at + static_cast<int64_t>(size);
+    if (t->limited)
+        to = std::min(to, t->until);
+    if (to > from) {
+        t->crc = crc32_update(t->crc, data + (from - at), static_cast<size_t>(to - from));
+        t->high = to;
     }
-    // Leave a last piece of 1 byte, never one of `direct` bytes, which zlib
-    // would inflate to its buffer's end without seeing the member's.
-    if (to_end <= room)
-        return to_end == s.direct ? to_end : to_end - 1;
-    return to_end - room == s.direct ? room - 1 : room;
+    if (t->limited && t->high >= t->until) {
+        t->differs = t->crc != t->want;
+        t->on = false;
+    }
 }
 
-// Reads up to `room` bytes into `at`: the count, 0 at the end, -1 on a fault.
-int read_piece(Source& s, unsigned char* at, size_t room)
+// The source: its unread bytes are buf[pos, end), and buf[end] lies at
+// `offset` in the file.
+struct Input {
+    int fd = -1;
+    bool seekable = false;
+    unsigned char* buf = nullptr;
+    size_t pos = 0, end = 0;
+    int64_t offset = 0;
+    bool at_end = false;
+    Tally tally;
+};
+
+int64_t position(const Input& in) { return in.offset - static_cast<int64_t>(in.end - in.pos); }
+
+// Reads more behind the bytes not yet taken: the count, 0 at the end of
+// the source, -1 when a read fails.
+ssize_t refill(Input* in)
 {
-    bool cut;
-    const size_t want = request(s, room, &cut);
-    const int got = gzread(s.gz, at, static_cast<unsigned>(want));
-    if (got <= 0)
+    if (in->at_end)
+        return 0;
+    const size_t keep = in->end - in->pos;
+    std::memmove(in->buf, in->buf + in->pos, keep);
+    in->pos = 0;
+    in->end = keep;
+    const ssize_t got = read_some(in->fd, in->buf + keep, kPiece - keep);
+    if (got <= 0) {
+        in->at_end = got == 0;
         return got;
-    s.position += static_cast<unsigned>(got);
-    s.drain -= std::min(s.drain, static_cast<size_t>(got));
-    s.clean_end = false;
-    if (cut && static_cast<size_t>(got) == want) {
-        // zlib filled its own buffer, or stopped at the end of the member;
-        // the reads after this one empty that buffer first.
-        s.drain = s.direct - want;
-        unsigned char scratch[512];
-        const z_off_t at_end = gzoffset(s.gz);
-        s.clean_end = at_end >= 0 && zeros_from(s.fd, at_end, scratch, sizeof scratch);
     }
+    tally_read(&in->tally, in->buf + keep, in->offset, static_cast<size_t>(got));
+    in->offset += got;
+    in->end += static_cast<size_t>(got);
     return got;
 }
 
-enum class End { whole, cut_short, trailing_bytes };
-
-// How the data ended, once gzread has given 0; `scratch` is free to use.
-End end_of_data(Source& s, unsigned char* scratch, size_t size)
+// Reads the source again from `offset`.
+bool seek_input(Input* in, int64_t offset)
 {
-    int err = Z_OK;
-    gzerror(s.gz, &err);
-    if (err == Z_BUF_ERROR)
-        return End::cut_short;  // the file ended inside a member
-    if (gzdirect(s.gz) || s.clean_end)
-        return End::whole;
-    const bool clean = s.seekable ? members_end_clean(s.fd, scratch, size)
-                                  : zeros_from(s.fd, -1, scratch, size);
-    return clean ? End::whole : End::trailing_bytes;
+    if (!set_position(in->fd, offset))
+        return false;
+    in->pos = in->end = 0;
+    in->offset = offset;
+    in->at_end = false;
+    return true;
 }
 
-// zlib's buffer size for reads of `piece` bytes: just under half, so that
-// they are inflated in place.
-unsigned buffer_for(size_t piece) { return static_cast<unsigned>(piece / 2 - 1); }
+constexpr int kEnd = -1;
+constexpr int kReadFailed = -2;
 
-// Reads the source again from its start, block by block, and writes to the
-// target what lies from `written` on, up to the fault (or `stop`, where the
-// first reading failed).  `*target` is opened on the first full block.
-Outcome salvage(int fd, const FileIdentity& info, const char* target_name, Descriptor* target,
-                uint64_t written, uint64_t stop, unsigned char* block, size_t size)
+// The next byte of the source, kEnd or kReadFailed.
+int next_byte(Input* in)
 {
-    Descriptor again;
-    if (!duplicate_at_start(fd, &again))
-        return Outcome::source;
-    GzFile gz(gzdopen(again.get(), "rb"));
-    if (!gz)
-        return Outcome::source;
-    again.release();
-    gzbuffer(gz.get(), buffer_for(size));
-    uint64_t position = 0;
-    int got;
-    while (position < stop && (got = gzread(gz.get(), block, static_cast<unsigned>(size))) > 0) {
-        const uint64_t end = position + static_cast<unsigned>(got);
-        if (end > written) {
-            if (!target->valid() && !open_target(target_name, info, target))
-                return Outcome::target;
-            const size_t skip = written > position ? static_cast<size_t>(written - position) : 0;
-            if (!write_all(target->get(), block + skip, static_cast<size_t>(got) - skip))
-                return Outcome::target;
-            written = end;
-        }
-        position = end;
+    if (in->pos == in->end) {
+        const ssize_t got = refill(in);
+        if (got <= 0)
+            return got == 0 ? kEnd : kReadFailed;
     }
-    return Outcome::source;
+    return in->buf[in->pos++];
+}
+
+// Makes at least `want` bytes available unless the source ends first;
+// false when a read fails.
+bool have(Input* in, size_t want)
+{
+    while (in->end - in->pos < want) {
+        const ssize_t got = refill(in);
+        if (got <= 0)
+            return got == 0;
+    }
+    return true;
+}
+
+// The target and the decoded bytes not yet written: buf[0, filled) follows
+// the `written` bytes of the target.
+struct Output {
+    const char* name = nullptr;
+    const FileIdentity* source = nullptr;
+    Descriptor fd;
+    bool regular = false;
+    unsigned char* buf = nullptr;
+    size_t filled = 0;
+    uint64_t written = 0;
+    size_t block = 0;
+};
+
+uint64_t total(const Output& out) { return out.written + out.filled; }
+
+bool open_output(Output* out)
+{
+    if (out->fd.valid())
+        return true;
+    FileIdentity identity;
+    if (!open_target(out->name, *out->source, &out->fd) ||
+        !file_system::identify(out->fd.get(), &identity))
+        return false;
+    out->regular = identity.regular;
+    return true;
+}
+
+// Writes the first `size` bytes held and keeps the rest.
+bool write_out(Output* out, size_t size)
+{
+    if (size == 0)
+        return true;
+    if (!open_output(out) || !write_all(out->fd.get(), out->buf, size))
+        return false;
+    out->written += size;
+    out->filled -= size;
+    std::memmove(out->buf, out->buf + size, out->filled);
+    return true;
+}
+
+// Leaves the target with the full blocks of the first `keep` bytes decoded
+// (all of them when `whole`): what is held is written, or, where the target
+// already holds more, the target is cut back.  Before one full block the
+// target is left as it was.
+bool settle(Output* out, uint64_t keep, bool whole)
+{
+    if (!whole)
+        keep = keep / out->block * out->block;
+    if (keep >= out->written)
+        return write_out(out, static_cast<size_t>(keep - out->written));
+    out->filled = 0;
+    if (!cut_back(out->fd.get(), static_cast<int64_t>(keep)))
+        return false;
+    out->written = keep;
+    return true;
+}
+
+enum class Result { ok, bad_data, cut_short, read_failed, target_failed, no_memory, redo };
+
+// A member being decoded: where its deflate data begin in the source and
+// its output in the whole output.
+struct Member {
+    int64_t in_start = 0;
+    uint64_t out_start = 0;
+};
+
+struct Reader {
+    Input in;
+    Output out;
+    InflateStream stream;
+    Engine engine = Engine::zlib;  // the one each new member is tried on
+    uint64_t read_again_from = 0;  // output before the member read again
+};
+
+// True when zlib decodes the raw deflate data at `offset` of the source
+// into at least `size` bytes, equal to `expect`: the target may then be
+// opened on what a fast engine gave, since zlib too gives a full block.
+bool zlib_agrees(int fd, int64_t offset, const unsigned char* expect, size_t size)
+{
+    InflateStream z;
+    if (!inflate_start(&z, Engine::zlib))
+        return false;
+    unsigned char in[16384], out[16384];
+    while (size > 0) {
+        const ssize_t got = read_at(fd, in, sizeof in, offset);
+        if (got <= 0)
+            return false;
+        offset += got;
+        size_t at = 0;
+        while (at < static_cast<size_t>(got) && size > 0) {
+            size_t used, made;
+            const Step step = inflate_step(&z, in + at, static_cast<size_t>(got) - at, &used, out,
+                                           std::min(size, sizeof out), &made);
+            if (std::memcmp(out, expect, made) != 0 || step == Step::fault ||
+                (step == Step::end && made < size))
+                return false;
+            at += used;
+            expect += made;
+            size -= made;
+        }
+    }
+    return true;
+}
+
+// Writes out what is held where a full block of it is ready: the whole
+// buffer once full, and the first full block as soon as there is one.  The
+// target is opened on the first; what a fast engine gave is first confirmed
+// by zlib, and it goes on only on a target that can be cut back.
+Result make_room(Reader* r, const Member& m)
+{
+    Output& out = r->out;
+    if (out.fd.valid()) {
+        if (out.filled < kOutput)
+            return Result::ok;
+        return write_out(&out, out.filled) ? Result::ok : Result::target_failed;
+    }
+    if (out.filled < out.block)
+        return Result::ok;
+    const bool fast = r->stream.engine != Engine::zlib;
+    const size_t before = static_cast<size_t>(m.out_start);  // nothing written yet
+    if (fast && !zlib_agrees(r->in.fd, m.in_start, out.buf + before, out.filled - before))
+        return Result::redo;
+    if (!open_output(&out))
+        return Result::target_failed;
+    if (fast && !out.regular)
+        return Result::redo;
+    return write_out(&out, out.filled / out.block * out.block) ? Result::ok
+                                                                : Result::target_failed;
+}
+
+// The header of a member whose magic bytes are at hand, by zlib's rules.
+Result read_header(Input* in)
+{
+    unsigned char fixed[kHeaderSize];
+    for (unsigned char& b : fixed) {
+        const int c = next_byte(in);
+        if (c < 0)
+            return c == kEnd ? Result::cut_short : Result::read_failed;
+        b = static_cast<unsigned char>(c);
+    }
+    const unsigned flags = fixed[kFlagOffset];
+    if (fixed[2] != kMethodDeflate || (flags & kFlagReserved))
+        return Result::bad_data;
+    uint32_t crc = crc32_update(0, fixed, sizeof fixed);
+    // Takes one byte into the header CRC; false at the end or a failed read.
+    int c = 0;
+    auto take = [&] {
+        c = next_byte(in);
+        if (c < 0)
+            return false;
+        const unsigned char b = static_cast<unsigned char>(c);
+        crc = crc32_update(crc, &b, 1);
+        return true;
+    };
+    auto failed = [&] { return c == kEnd ? Result::cut_short : Result::read_failed; };
+    if (flags & kFlagExtra) {
+        if (!take())
+            return failed();
+        size_t extra = static_cast<size_t>(c);
+        if (!take())
+            return failed();
+        extra |= static_cast<size_t>(c) << 8;
+        for (size_t i = 0; i < extra; ++i)
+            if (!take())
+                return failed();
+    }
+    for (unsigned text_flag : {kFlagName, kFlagComment}) {
+        if (!(flags & text_flag))
+            continue;
+        do {
+            if (!take())
+                return failed();
+        } while (c != 0);
+    }
+    if (flags & kFlagHeaderCrc) {
+        const int lo = next_byte(in);
+        const int hi = lo < 0 ? lo : next_byte(in);
+        if (hi < 0)
+            return hi == kEnd ? Result::cut_short : Result::read_failed;
+        if (static_cast<uint32_t>(lo | hi << 8) != (crc & 0xFFFF))
+            return Result::bad_data;
+    }
+    return Result::ok;
+}
+
+// Puts back the bytes a fast engine read past the end of the deflate data.
+bool give_back(Input* in, size_t ahead)
+{
+    if (ahead <= in->pos) {
+        in->pos -= ahead;
+        return true;
+    }
+    return seek_input(in, position(*in) - static_cast<int64_t>(ahead));
+}
+
+// Inflates the deflate data of member `m` on `engine` and checks its
+// trailer.
+Result inflate_member(Reader* r, const Member& m, Engine engine)
+{
+    Input& in = r->in;
+    Output& out = r->out;
+    if (!inflate_start(&r->stream, engine))
+        return Result::no_memory;
+    uint64_t size = 0;
+    for (;;) {
+        const Result room = make_room(r, m);
+        if (room != Result::ok)
+            return room;
+        if (in.pos == in.end && refill(&in) < 0)
+            return Result::read_failed;
+        size_t used, made;
+        const Step step = inflate_step(&r->stream, in.buf + in.pos, in.end - in.pos, &used,
+                                       out.buf + out.filled, kOutput - out.filled, &made);
+        in.pos += used;
+        out.filled += made;
+        size += made;
+        if (step == Step::fault)
+            return Result::bad_data;
+        if (step == Step::end)
+            break;
+        if (used == 0 && made == 0)  // no progress: the data end early
+            return in.pos == in.end && in.at_end ? Result::cut_short : Result::bad_data;
+    }
+    if (!give_back(&in, inflate_read_ahead(r->stream)))
+        return Result::read_failed;
+    unsigned char trailer[kTrailerSize];
+    for (unsigned char& b : trailer) {
+        const int c = next_byte(&in);
+        if (c < 0)
+            return c == kEnd ? Result::cut_short : Result::read_failed;
+        b = static_cast<unsigned char>(c);
+    }
+    if (get_le32(trailer) != inflate_crc(r->stream) ||
+        get_le32(trailer + kCrcSize) != static_cast<uint32_t>(size))
+        return Result::bad_data;
+    return Result::ok;
+}
+
+// Sets reader and target back to the start of member `m`, for zlib to
+// decode it again: the second reading is checked against the first.
+Result rewind(Reader* r, const Member& m)
+{
+    Output& out = r->out;
+    if (out.written <= m.out_start) {
+        out.filled = static_cast<size_t>(m.out_start - out.written);
+    } else {
+        out.filled = 0;
+        if (!cut_back(out.fd.get(), static_cast<int64_t>(m.out_start)))
+            return Result::target_failed;
+        out.written = m.out_start;
+    }
+    Tally& t = r->in.tally;
+    t = Tally{t.high > m.in_start, true, m.in_start, t.high, 0, t.crc, false};
+    r->read_again_from = m.out_start;
+    if (!seek_input(&r->in, m.in_start))
+        return Result::read_failed;
+    r->engine = Engine::zlib;
+    return Result::ok;
+}
+
+// Decodes the member whose header has been read: on the preferred engine
+// where the files allow it, and again on zlib where that fails.
+Result decode_member(Reader* r, Member* m)
+{
+    Input& in = r->in;
+    m->in_start = position(in);
+    m->out_start = total(r->out);
+    const bool fast = r->engine != Engine::zlib && (!r->out.fd.valid() || r->out.regular);
+    if (fast) {
+        in.tally = Tally{true, false, m->in_start};
+        tally_read(&in.tally, in.buf + in.pos, m->in_start, in.end - in.pos);
+    }
+    Result result = inflate_member(r, *m, r->engine);
+    if (fast)
+        in.tally.on = false;
+    // Anything else zlib decides, a read that fails included: it fails
+    // zlib's reading too where it lasts.
+    if (!fast || result == Result::ok || result == Result::target_failed ||
+        result == Result::no_memory)
+        return result;
+    const Result back = rewind(r, *m);
+    return back == Result::ok ? inflate_member(r, *m, Engine::zlib) : back;
+}
+
+// What follows the data after a fault: the rest of what the first reading
+// of a member read, if it is being read again, so that a source changed
+// since is told from one damaged the same way twice.
+void finish_second_reading(Input* in)
+{
+    while (in->tally.on && in->tally.limited && !in->tally.differs) {
+        in->pos = in->end;
+        if (refill(in) <= 0) {
+            in->tally.differs = true;  // shorter than at the first reading
+            return;
+        }
+    }
+}
+
+// Copies a source that is not gzip data.
+Result copy_plain(Reader* r)
+{
+    const Member whole;
+    for (;;) {
+        const Result room = make_room(r, whole);
+        if (room != Result::ok)
+            return room;
+        if (r->in.pos == r->in.end) {
+            const ssize_t got = refill(&r->in);
+            if (got <= 0)
+                return got == 0 ? Result::ok : Result::read_failed;
+        }
+        const size_t n = std::min(r->in.end - r->in.pos, kOutput - r->out.filled);
+        std::memcpy(r->out.buf + r->out.filled, r->in.buf + r->in.pos, n);
+        r->in.pos += n;
+        r->out.filled += n;
+    }
+}
+
+// After the last member: Result::ok for nothing or zero bytes to the end,
+// bad_data for any other byte.
+Result zeros_to_end(Input* in)
+{
+    for (;;) {
+        if (!std::all_of(in->buf + in->pos, in->buf + in->end, [](unsigned char c) { return c == 0; }))
+            return Result::bad_data;
+        in->pos = in->end;
+        const ssize_t got = refill(in);
+        if (got <= 0)
+            return got == 0 ? Result::ok : Result::read_failed;
+    }
+}
+
+bool is_magic(const Input& in)
+{
+    return in.end - in.pos >= 2 && in.buf[in.pos] == kMagic1 && in.buf[in.pos + 1] == kMagic2;
+}
+
+// The members one after another, and what follows them; `*after` is set
+// once all members are in.
+Result read_members(Reader* r, bool* after)
+{
+    for (;;) {
+        Member m;
+        Result result = read_header(&r->in);
+        if (result == Result::ok)
+            result = decode_member(r, &m);
+        if (result != Result::ok)
+            return result;
+        if (r->in.tally.differs)
+            return Result::bad_data;
+        *after = true;
+        if (!have(&r->in, 2))
+            return Result::read_failed;
+        if (!is_magic(r->in))
+            return zeros_to_end(&r->in);
+        *after = false;
+    }
+}
+
+Outcome outcome_of(Result result)
+{
+    switch (result) {
+    case Result::ok:
+        return Outcome::ok;
+    case Result::target_failed:
+    case Result::no_memory:
+        return Outcome::target;
+    default:
+        return Outcome::source;
+    }
 }
 
 }  // namespace
 
 Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
-                    unsigned char* block, size_t size)
+                    size_t block, Engine engine)
 {
-    // A regular file is read in pieces of kPiece bytes, in a buffer of their
-    // own where the blocks are smaller; anything else in blocks.
-    const bool own = info.regular && size < kPiece;
-    HeapBlock pieces(own ? static_cast<unsigned char*>(std::malloc(kPiece)) : nullptr);
-    unsigned char* const buffer = pieces ? pieces.get() : block;
-    const size_t room = pieces ? kPiece : size;
-    const unsigned zlib_buffer = buffer_for(room);
-    Source s{nullptr, source->get(), 2 * size_t{zlib_buffer}, info.regular, false,
-             0, 0, 0, false};
-    unsigned char isize[4];
-    const int64_t length = s.seekable ? file_size(s.fd) : -1;
-    if (length >= static_cast<int64_t>(kMinMemberSize) &&
-        read_at(s.fd, isize, sizeof isize, length - 4) == 4) {
-        s.guess = true;
-        s.last_isize = get_le32(isize);
-    }
-    GzFile gz(gzdopen(s.fd, "rb"));
-    if (!gz)
-        return Outcome::source;
-    source->release();  // gzclose closes it now
-    s.gz = gz.get();
-    gzbuffer(s.gz, zlib_buffer);
+    HeapBlock in_buf(static_cast<unsigned char*>(std::malloc(kPiece)));
+    HeapBlock out_buf(static_cast<unsigned char*>(std::malloc(kOutput)));
+    if (!in_buf || !out_buf)
+        return Outcome::target;
+    Reader r;
+    r.in.fd = source->get();
+    r.in.buf = in_buf.get();
+    r.out.name = target_name;
+    r.out.source = &info;
+    r.out.buf = out_buf.get();
+    r.out.block = block;
+    // A fast engine needs a source it can read again (and a target it can
+    // cut back, seen once that is open).
+    r.engine = info.regular ? engine : Engine::zlib;
 
-    // Pieces are gathered until a full block or the end is in hand: a source
-    // that fails before leaves the target as it was.
-    Descriptor target;
-    uint64_t written = 0;
-    size_t filled = 0;
-    Outcome outcome = Outcome::ok;
-    int got;
-    while ((got = read_piece(s, buffer + filled, room - filled)) > 0) {
-        filled += static_cast<size_t>(got);
-        if (filled < size && !target.valid())
-            continue;
-        if (!target.valid() && !open_target(target_name, info, &target))
-            return Outcome::target;
-        if (!write_all(target.get(), buffer, filled)) {
-            outcome = Outcome::target;
-            break;
+    bool after = false;  // all members are in: junk behind them keeps them all
+    Result result;
+    if (!have(&r.in, 2))
+        result = Result::read_failed;
+    else if (is_magic(r.in))
+        result = read_members(&r, &after);
+    else
+        result = copy_plain(&r);
+
+    // After a failure of the target what was written stays.
+    bool settled = true;
+    if (result != Result::target_failed && result != Result::no_memory) {
+        finish_second_reading(&r.in);
+        if (r.in.tally.differs) {
+            // The source changed: of what was read twice, nothing counts.
+            result = Result::bad_data;
+            settled = settle(&r.out, r.read_again_from, false);
+        } else if (result == Result::ok || after) {
+            settled = open_output(&r.out) && settle(&r.out, total(r.out), true);
+        } else {
+            settled = settle(&r.out, total(r.out), false);
         }
-        written += filled;
-        filled = 0;
     }
-    if (got < 0) {
-        outcome = s.seekable ? salvage(s.fd, info, target_name, &target, written,
-                                       s.position + room, block, size)
-                             : Outcome::source;
-    } else if (got == 0) {
-        unsigned char scratch[4096];
-        const End end = end_of_data(s, scratch, sizeof scratch);
-        if (end == End::cut_short && !target.valid())
-            return Outcome::source;
-        if (!target.valid() && !open_target(target_name, info, &target))
-            return Outcome::target;
-        if (!write_all(target.get(), buffer, filled))
-            outcome = Outcome::target;
-        else if (end != End::whole)
-            outcome = Outcome::source;
-    }
-    // The plain target is closed first, then the stream.
-    if (target.valid() && !target.close() && outcome == Outcome::ok)
+    Outcome outcome = outcome_of(result);
+    if (!settled)
         outcome = Outcome::target;
-    if (gz.close() != Z_OK && outcome == Outcome::ok)
-        outcome = Outcome::source;
+    // The plain target is closed first, then the source.
+    if (r.out.fd.valid() && !r.out.fd.close() && outcome == Outcome::ok)
+        outcome = Outcome::target;
+    source->close();
     return outcome;
 }
 

@@ -1,32 +1,44 @@
-// Decompression of a gzip file into a plain file through zlib's gzip-file
-// reader: the one way both packages' file readers work.
+// Decompression of a gzip file into a plain file: the one reader of both
+// packages' file functions, a decoding loop of its own on the engines of
+// inflate_stream.h.
 #pragma once
 
 #include <cstddef>
 
 #include "file.h"
-#include "holders.h"
+#include "inflate_stream.h"
 
 namespace rexxgz {
 
 enum class Outcome { ok, source, target };
 
 // Decompresses the gzip file open on `source` (as open_source left it, with
-// its identity `info`) into the file `target_name`, `size` bytes at a time
-// through `block`; `size` is even.  The descriptor passes to zlib and is
-// closed on every path.  A source that is not gzip data is copied.
+// its identity `info`) into the file `target_name`, and closes both.  The
+// source is read once, in pieces; each member's header is read by zlib's
+// rules (method 8, no reserved flag, FHCRC checked, FEXTRA, FNAME and
+// FCOMMENT skipped), its deflate data inflated, its CRC-32 and ISIZE
+// checked, and the next member follows.  After the last member only zero
+// bytes may follow.  A source that does not begin with the gzip magic bytes
+// is copied unchanged; an empty one gives an empty target.
 //
-// The target is opened (open_target) only once a full block has been
-// decoded, or all of the data: a source that fails before either leaves the
-// target as it was.  From then on every block is written as soon as zlib
-// hands it over, so after a fault the target holds every full block decoded
-// before it.  Bytes after the last member that are not all zeros are a fault
-// of the source, found once all the data have been written.
+// The output is kept in blocks of `block` bytes (a divisor of 65536): the
+// target is opened (open_target) once a full block is decoded, or at the
+// end of all the data, so that a source that fails before either leaves
+// the target as it was.  After a fault of the source the target holds
+// every full block decoded before it, in order, as zlib decodes them; after
+// non-zero bytes behind the last member, all the data before them.
+//
+// `engine` is the one tried first for each member (kFastEngine).  A fast
+// engine serves only where the source can be read again and the target cut
+// back (regular files), and its result counts only when the member's CRC-32
+// and ISIZE confirm it; otherwise zlib decodes that member again from its
+// start, the bytes read again checked against the first reading.
 //
 // Outcome::source: the source cannot be read, its data are damaged or cut
-// short, or non-zero bytes follow its last member.  Outcome::target: the
-// target cannot be opened or written.
+// short, non-zero bytes follow its last member, or it changed while a member
+// was read again.  Outcome::target: the target cannot be opened, written or
+// closed, or no memory is had.
 Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
-                    unsigned char* block, size_t size);
+                    size_t block, Engine engine = kFastEngine);
 
 }  // namespace rexxgz

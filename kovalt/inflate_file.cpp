@@ -1,7 +1,7 @@
-// kvtInflateFile(source, target): decompresses a gzip file through zlib's
-// gzip-file reader (common/gunzip_file.h), 32768 bytes at a time.  Several
-// members come out one after another; a source that is not gzip data is
-// copied unchanged.
+// kvtInflateFile(source, target): decompresses a gzip file through the
+// shared reader (common/gunzip_file.h), which keeps blocks of 32768 bytes.
+// Several members come out one after another; a source that is not gzip
+// data is copied unchanged.
 
 #include "file_io.h"
 #include "frame.h"
@@ -22,11 +22,10 @@ REXXGZ_ENTRY(KVTINFLATEFILE)
     if (!open_named_source(argv[0], &source, &source_info))
         return report(retstr, room, kStatusSource);
     FileName target_name;
-    HeapBlock buffer(static_cast<unsigned char*>(std::malloc(kCopySize)));
-    if (!read_file_name(argv[1], &target_name) || !buffer)
+    if (!read_file_name(argv[1], &target_name))
         return report(retstr, room, kStatusTarget);
 
-    switch (gunzip_file(&source, source_info, target_name.c_str(), buffer.get(), kCopySize)) {
+    switch (gunzip_file(&source, source_info, target_name.c_str(), kCopySize)) {
     case Outcome::ok:
         return report(retstr, room, kStatusOk);
     case Outcome::source:

@@ -1,6 +1,6 @@
-// DetmwkFile(source, target): decompresses a gzip file into a plain file,
-// through a zlib stream bound to the source's descriptor (common/gunzip_file.h),
-// 4096 bytes at a time.
+// DetmwkFile(source, target): decompresses a gzip file into a plain file
+// through the shared reader (common/gunzip_file.h), which keeps blocks of
+// 4096 bytes.
 #include "arguments.h"
 #include "file_io.h"
 #include "frame.h"
@@ -15,8 +15,7 @@ FileStatus gunzip_file(const char* source_name, const char* target_name)
     FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
         return FileStatus::source;
-    unsigned char block[kCopySize];
-    switch (rexxgz::gunzip_file(&source, source_info, target_name, block, sizeof block)) {
+    switch (rexxgz::gunzip_file(&source, source_info, target_name, kCopySize)) {
     case Outcome::ok:
         return FileStatus::ok;
     case Outcome::source:
