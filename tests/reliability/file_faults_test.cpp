@@ -324,8 +324,8 @@ TEST(FileFaults, SourceWhoseReadsFail)
 // Reads that fail after 100000 bytes of the source.  The gzip writers leave
 // a target that every reader (zlib, the gzip command, Python's gzip) finds
 // cut short, never one that looks complete (not even an empty file), and
-// that holds all the data read before the fault.  The gzip readers keep every block decoded before
-// it (less the one it strikes).
+// that holds all the data read before the fault.  The gzip readers keep
+// exactly the full blocks decoded before it.
 TEST(FileFaults, SourceWhoseReadsFailPartWay)
 {
     constexpr off_t kAfter = 100000;
@@ -347,8 +347,7 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
         if (f.gzip_source) {
             const size_t block = f.library == rexxtest::kovalt ? 32768 : 4096;
             const size_t blocks = decodable.size() / block * block;
-            EXPECT_TRUE(written.size() == blocks || written.size() + block == blocks)
-                << f.name << ": " << written.size() << " bytes of " << decodable.size();
+            EXPECT_EQ(written.size(), blocks) << f.name << ": of " << decodable.size();
             EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
             continue;
         }

@@ -26,9 +26,9 @@ std::string inflate_file(const std::string& in, const std::string& out)
 }
 
 // A byte changed at several points of a member of varied text: the target
-// holds the blocks of 32768 bytes that zlib decodes before the fault (less
-// the one it finds the fault in, or all it decoded when the fault shows only
-// in the trailer), byte for byte as zlib decodes them.
+// holds exactly the full blocks of 32768 bytes that zlib decodes before the
+// fault, byte for byte as zlib decodes them; where that is not one block,
+// the target is left as it was.
 TEST(InflateFileSalvage, KeepsEveryBlockBeforeTheFault)
 {
     constexpr size_t kBlock = 32768;
@@ -43,14 +43,11 @@ TEST(InflateFileSalvage, KeepsEveryBlockBeforeTheFault)
         write("bad.gz", bad);
         write("bad.out", "keep");
         ASSERT_EQ(inflate_file("bad.gz", "bad.out"), "1") << at;
-        const std::string out = read("bad.out");
         const size_t blocks = decoded.size() / kBlock * kBlock;
-        if (decoded.size() < kBlock || (out == "keep" && blocks == kBlock))
-            continue;
-        EXPECT_TRUE(out == decoded.substr(0, out.size())) << at;
-        EXPECT_TRUE(out.size() == blocks || out.size() + kBlock == blocks ||
-                    out.size() == decoded.size())
-            << at << ": " << out.size() << " bytes kept of " << decoded.size();
+        const std::string want = blocks == 0 ? "keep" : decoded.substr(0, blocks);
+        const std::string out = read("bad.out");
+        EXPECT_TRUE(out == want) << at << ": " << out.size() << " bytes kept, " << blocks
+                                 << " expected of " << decoded.size();
     }
 }
 

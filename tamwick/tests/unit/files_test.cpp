@@ -223,9 +223,8 @@ TEST_F(Files, SameFileAsTargetIsRefusedUntouched)
 }
 
 // A damaged or cut-short source: the target holds exactly the full blocks
-// of 4096 bytes that zlib decodes before it finds the fault (less the block
-// in which zlib finds it, or more: all it decoded, when it finds the fault
-// only after the data, in the trailer), byte for byte as zlib decodes them; where
+// of 4096 bytes that zlib decodes before it finds the fault (all but the
+// block in which it finds it), byte for byte as zlib decodes them; where
 // not one block comes before the fault, an existing target is left as it
 // was.  The data do not compress to nothing, so a changed byte is found only
 // blocks later.
@@ -262,18 +261,11 @@ TEST_F(Files, DamagedOrCutShortKeepsEveryBlockBeforeTheFault)
             ASSERT_TRUE(write_file(scratch("bad.gz"), c.bytes));
             ASSERT_TRUE(write_file(scratch("bad.out"), "keep me"));
             EXPECT_EQ(status("DETMWKFILE", scratch("bad.gz"), scratch("bad.out")), "1") << what;
-            const std::string out = read_file(scratch("bad.out"));
             const size_t blocks = decoded.size() / kBlock * kBlock;
-            if (decoded.size() < kBlock) {
-                EXPECT_EQ(out, "keep me") << what;
-                continue;
-            }
-            if (out == "keep me" && blocks == kBlock)
-                continue;  // the only block, struck where the fault lies
-            EXPECT_EQ(out, decoded.substr(0, out.size())) << what;
-            EXPECT_TRUE(out.size() == blocks || out.size() + kBlock == blocks ||
-                        out.size() == decoded.size())
-                << what << ": " << out.size() << " bytes kept of " << decoded.size();
+            const std::string want = blocks == 0 ? "keep me" : decoded.substr(0, blocks);
+            const std::string out = read_file(scratch("bad.out"));
+            EXPECT_TRUE(out == want) << what << ": " << out.size() << " bytes kept, " << blocks
+                                     << " expected of " << decoded.size();
         }
     }
 }
