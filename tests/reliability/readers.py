@@ -1,0 +1,272 @@
+"""The two gzip file readers, kvtInflateFile and DetmwkFile, on damaged,
+cut-short and odd sources, from regular files and from pipes alike, each
+result checked against what Python's zlib makes of the same bytes: the
+target holds exactly the full blocks (32768 bytes for kvtInflateFile, 4096
+for DetmwkFile) that zlib decodes before the fault, byte for byte, and is
+left as it was where that is not one block; after complete members and
+bytes other than zeros, it holds all the data.  The exports are called in
+this process through ctypes, as an interpreter calls them."""
+import os
+import random
+import signal
+import struct
+import threading
+import time
+import unittest
+import zlib
+
+import rexx_call
+
+rexx_call.preload_sanitizer()
+
+KOVALT = rexx_call.kovalt()
+TAMWICK = rexx_call.tamwick()
+# (name, package, entry, block, success result)
+READERS = [("kvtInflateFile", KOVALT, "KVTINFLATEFILE", 32768, b"0"),
+           ("DetmwkFile", TAMWICK, "DETMWKFILE", 4096, b"")]
+MAGIC = b"\x1f\x8b"
+KEEP = b"keep me"
+
+
+def path(name):
+    return rexx_call.scratch(name)
+
+
+def words(n, seed):
+    """Text of pseudo-random words: it compresses as prose does, so that a
+    changed byte is found only some way on."""
+    rng = random.Random(seed)
+    vocabulary = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
+                  for _ in range(3000)]
+    out = bytearray()
+    while len(out) < n:
+        out += rng.choice(vocabulary) + (b"\n" if rng.random() < 0.1 else b" ")
+    return bytes(out[:n])
+
+
+def gz(data, level=6):
+    c = zlib.compressobj(level, zlib.DEFLATED, 31)
+    return c.compress(data) + c.flush()
+
+
+def flipped(data, at, mask=0x55):
+    return data[:at] + bytes([data[at] ^ mask]) + data[at + 1:]
+
+
+def inflate_exact(data, out):
+    """Inflates the member at the start of `data` into `out`: (True, the
+    bytes after it), or (False, None) when zlib finds a fault, with `out`
+    holding exactly what zlib decodes before it.  Python's zlib drops the
+    output of the call that fails, so the call is made again from a copy,
+    one byte of input and of output at a time."""
+    d = zlib.decompressobj(31)
+    pos = 0
+    while pos < len(data) and not d.eof:
+        chunk = data[pos:pos + 4096]
+        saved = d.copy()
+        try:
+            out += d.decompress(chunk)
+            pos += len(chunk)
+        except zlib.error:
+            d = saved
+            try:
+                for i in range(len(chunk)):
+                    piece = chunk[i:i + 1]
+                    while True:
+                        got = d.decompress(piece, 1)
+                        out += got
+                        piece = d.unconsumed_tail
+                        if not got and not piece:
+                            break
+            except zlib.error:
+                pass
+            return False, None
+    if not d.eof:
+        return False, None  # cut short
+    return True, d.unused_data + data[pos:]
+
+
+def zlib_reading(data):
+    """(verdict, output) of Python's zlib on the file `data`: "ok", "junk"
+    (complete members, then bytes other than zeros) or "fault"; the output is
+    all that is decoded before the fault.  Data that are not gzip are copied."""
+    if data[:2] != MAGIC:
+        return "ok", data
+    out = bytearray()
+    rest = data
+    while True:
+        done, rest = inflate_exact(rest, out)
+        if not done:
+            return "fault", bytes(out)
+        if rest[:2] != MAGIC:
+            return ("ok" if rest.count(0) == len(rest) else "junk"), bytes(out)
+
+
+def expected(data, block, success):
+    """(result, target) that a reader must give for the file `data`."""
+    verdict, out = zlib_reading(data)
+    if verdict == "ok":
+        return success, out
+    if verdict == "junk":
+        return b"1", out
+    kept = len(out) // block * block
+    # zlib may decode one byte of output in the call that fails, which
+    # Python does not hand over: make sure no block boundary lies there.
+    assert (len(out) + 1) % block != 0, "the reference is not exact here"
+    return b"1", out[:kept] if kept else KEEP
+
+
+def feed(w, data, pieces):
+    """Writes `data` into the pipe `w` in pieces of up to `pieces` bytes
+    (all at once when 0), then closes it; a reader that stops early ends it."""
+    rng = random.Random(len(data))
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})  # the reader's, below
+    try:
+        at = 0
+        while at < len(data):
+            n = rng.randint(1, pieces) if pieces else len(data)
+            os.write(w, data[at:at + n])
+            at += n
+            if pieces:
+                time.sleep(0.0002)
+    except BrokenPipeError:
+        pass
+    finally:
+        os.close(w)
+
+
+def call_on_pipe(package, entry, data, target, pieces=0):
+    """The result of `entry` reading `data` from a pipe, as /dev/fd/N."""
+    r, w = os.pipe()
+    writer = threading.Thread(target=feed, args=(w, data, pieces))
+    writer.start()
+    try:
+        rc, value = package.call(entry, "/dev/fd/%d" % r, target)
+    finally:
+        os.close(r)
+        writer.join()
+    assert rc == 0
+    return value
+
+
+def call_on_file(package, entry, data, target):
+    source = path("source.gz")
+    with open(source, "wb") as f:
+        f.write(data)
+    rc, value = package.call(entry, source, target)
+    assert rc == 0
+    return value
+
+
+def target_bytes(target):
+    with open(target, "rb") as f:
+        return f.read()
+
+
+class Readers(unittest.TestCase):
+    def check(self, what, data, pipe, pieces=0):
+        """Every reader on `data`, against Python's zlib."""
+        for name, package, entry, block, success in READERS:
+            want_result, want_target = expected(data, block, success)
+            target = path("target")
+            with open(target, "wb") as f:
+                f.write(KEEP)
+            if pipe:
+                got = call_on_pipe(package, entry, data, target, pieces)
+            else:
+                got = call_on_file(package, entry, data, target)
+            label = "%s, %s, %s" % (name, what, "pipe" if pipe else "file")
+            self.assertEqual(got, want_result, label)
+            kept = target_bytes(target)
+            self.assertTrue(kept == want_target,
+                            "%s: %d bytes kept, %d expected" % (label, len(kept), len(want_target)))
+
+    def cases(self):
+        small, large = words(12800, 1), words(1 << 20, 2)
+        out = []
+        for size, data in (("12.8 KB", small), ("1 MiB", large)):
+            member = gz(data)
+            n = len(member)
+            for at in (12, 20, 40, n // 3, n // 2, n - 100, n - 40, n - 9, n - 6, n - 3):
+                out.append(("%s, byte %d changed" % (size, at), flipped(member, at)))
+            for cut in (2, 10, 15, 100, n // 2, n - 4):
+                out.append(("%s, cut at %d" % (size, cut), member[:cut]))
+            # The stored length below the real one: the target stays a true prefix.
+            short = member[:-4] + struct.pack("<I", len(data) - 1000)
+            out.append(("%s, stored length 1000 short" % size, short))
+        first, second = gz(words(70000, 3)), gz(large[:300000], 9)
+        zeros = bytes(5000)
+        out += [
+            ("two members", first + second),
+            ("two members, zero padding", first + second + zeros),
+            ("two members, the second damaged", first + flipped(second, len(second) // 2)),
+            ("member, JUNK", first + b"JUNK"),
+            ("member, zeros, JUNK", first + zeros + b"J"),
+            ("member, one byte 1F", first + b"\x1f"),
+            ("member, a header cut short", first + first[:5]),
+            ("member of 65534 bytes", gz(words(65534, 4))),
+            ("plain 50000 bytes ending FE FF 00 00", words(49996, 5) + b"\xfe\xff\x00\x00"),
+            ("empty", b""),
+            ("one byte 1F", b"\x1f"),
+            ("magic bytes alone", MAGIC),
+        ]
+        return out
+
+    def test_files(self):
+        for what, data in self.cases():
+            with self.subTest(what):
+                self.check(what, data, pipe=False)
+
+    def test_pipes(self):
+        for what, data in self.cases():
+            with self.subTest(what):
+                self.check(what, data, pipe=True)
+
+    def test_pipes_written_in_small_pieces(self):
+        large = gz(words(400000, 6))
+        for what, data in (("whole", large), ("damaged", flipped(large, len(large) * 2 // 3)),
+                           ("cut short", large[:len(large) // 2]), ("JUNK", large + b"JUNK")):
+            with self.subTest(what):
+                self.check(what, data, pipe=True, pieces=3000)
+
+    def test_every_cut_of_a_member_from_a_pipe(self):
+        member = gz(words(9000, 7))
+        self.assertGreater(len(member), 4096)  # more than a block of DetmwkFile
+        for name, package, entry, block, success in READERS:
+            for cut in range(2, len(member)):  # one byte is not gzip data: copied
+                want_result, want_target = expected(member[:cut], block, success)
+                self.assertEqual(want_result, b"1")
+                target = path("cut")
+                with open(target, "wb") as f:
+                    f.write(KEEP)
+                got = call_on_pipe(package, entry, member[:cut], target)
+                if got != want_result or target_bytes(target) != want_target:
+                    self.fail("%s: cut at %d of %d: %r, %d bytes kept" % (
+                        name, cut, len(member), got, len(target_bytes(target))))
+
+    def test_reads_that_signals_interrupt_are_retried(self):
+        """A handler installed without SA_RESTART makes a read of a slow
+        pipe fail with EINTR: the readers read again."""
+        data = gz(words(300000, 8))
+        ticks = [0]
+
+        def tick(signum, frame):
+            ticks[0] += 1
+        old = signal.signal(signal.SIGALRM, tick)
+        signal.siginterrupt(signal.SIGALRM, True)
+        signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+        try:
+            for name, package, entry, block, success in READERS:
+                with self.subTest(name):
+                    target = path("interrupted")
+                    got = call_on_pipe(package, entry, data, target, pieces=2000)
+                    self.assertEqual(got, success)
+                    self.assertTrue(target_bytes(target) == words(300000, 8))
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, old)
+        self.assertGreater(ticks[0], 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
