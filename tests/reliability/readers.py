@@ -55,7 +55,8 @@ def flipped(data, at, mask=0x55):
 
 def inflate_exact(data, out):
     """Inflates the member at the start of `data` into `out`: (True, the
-    bytes after it), or (False, None) when zlib finds a fault, with `out`
+    bytes after it), (False, "failed") when zlib finds a fault, or (False,
+    None) when the data end early, with `out`
     holding exactly what zlib decodes before it.  Python's zlib drops the
     output of the call that fails, so the call is made again from a copy,
     one byte of input and of output at a time."""
@@ -80,31 +81,32 @@ def inflate_exact(data, out):
                             break
             except zlib.error:
                 pass
-            return False, None
+            return False, "failed"
     if not d.eof:
         return False, None  # cut short
     return True, d.unused_data + data[pos:]
 
 
 def zlib_reading(data):
-    """(verdict, output) of Python's zlib on the file `data`: "ok", "junk"
-    (complete members, then bytes other than zeros) or "fault"; the output is
-    all that is decoded before the fault.  Data that are not gzip are copied."""
+    """(verdict, output, how) of Python's zlib on the file `data`: "ok",
+    "junk" (complete members, then bytes other than zeros) or "fault"; the
+    output is all that is decoded before the fault, which zlib "failed" at
+    or which ended early.  Data that are not gzip are copied."""
     if data[:2] != MAGIC:
-        return "ok", data
+        return "ok", data, None
     out = bytearray()
     rest = data
     while True:
         done, rest = inflate_exact(rest, out)
         if not done:
-            return "fault", bytes(out)
+            return "fault", bytes(out), rest
         if rest[:2] != MAGIC:
-            return ("ok" if rest.count(0) == len(rest) else "junk"), bytes(out)
+            return ("ok" if rest.count(0) == len(rest) else "junk"), bytes(out), None
 
 
 def expected(data, block, success):
     """(result, target) that a reader must give for the file `data`."""
-    verdict, out = zlib_reading(data)
+    verdict, out, how = zlib_reading(data)
     if verdict == "ok":
         return success, out
     if verdict == "junk":
@@ -112,7 +114,7 @@ def expected(data, block, success):
     kept = len(out) // block * block
     # zlib may decode one byte of output in the call that fails, which
     # Python does not hand over: make sure no block boundary lies there.
-    assert (len(out) + 1) % block != 0, "the reference is not exact here"
+    assert how != "failed" or (len(out) + 1) % block != 0, "the reference is not exact here"
     return b"1", out[:kept] if kept else KEEP
 
 
