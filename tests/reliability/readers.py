@@ -196,12 +196,18 @@ class Readers(unittest.TestCase):
             # The stored length below the real one: the target stays a true prefix.
             short = member[:-4] + struct.pack("<I", len(data) - 1000)
             out.append(("%s, stored length 1000 short" % size, short))
-        first, second = gz(words(70000, 3)), gz(large[:300000], 9)
+        first, second, third = gz(words(70000, 3)), gz(large[:300000], 9), gz(words(50000, 9))
         zeros = bytes(5000)
         out += [
             ("two members", first + second),
             ("two members, zero padding", first + second + zeros),
             ("two members, the second damaged", first + flipped(second, len(second) // 2)),
+            ("a small member, then one damaged early", gz(small[:10000]) + flipped(second, 300)),
+            # ... and with what comes before the damage less than the output
+            # buffer holds: what the first member left there is kept too.
+            ("a small member, then a damaged one of 50 KB",
+             gz(small[:10000]) + flipped(third, len(third) * 2 // 5)),
+            ("a small member, then one cut short", gz(small[:10000]) + second[:len(second) // 3]),
             ("member, JUNK", first + b"JUNK"),
             ("member, zeros, JUNK", first + zeros + b"J"),
             ("member, one byte 1F", first + b"\x1f"),

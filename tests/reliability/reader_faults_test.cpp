@@ -1,0 +1,209 @@
+// The gzip file readers (kvtInflateFile, DetmwkFile) where the system lets
+// them down at the worst moment: a read that fails just after the last
+// member, a source rewritten while it is read, a close of the target that
+// fails, and reads that give a few bytes at a time.  This program exports
+// its own read() and close(), which come before libc's for the packages.
+#include "gzip_ref.h"
+#include "rexx_call.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+namespace fault {
+enum class Mode { none, fail_from, rewrite_on_second_reading, short_reads, close_fails };
+Mode mode = Mode::none;
+struct stat armed;      // the file the mode applies to
+off_t from = 0;         // fail_from: reads at or after this offset fail
+off_t highest = 0;      // rewrite_on_second_reading: the farthest byte read
+std::string rewrite;    // ... and what the file then holds
+bool rewritten = false;
+size_t most = 0;        // short_reads: the largest read
+
+bool is_armed(int fd)
+{
+    struct stat st;
+    return mode != Mode::none && ::fstat(fd, &st) == 0 && st.st_ino == armed.st_ino &&
+           st.st_dev == armed.st_dev;
+}
+}  // namespace fault
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size)
+{
+    using Read = ssize_t (*)(int, void*, size_t);
+    static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+    if (!fault::is_armed(fd))
+        return real(fd, buffer, size);
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    switch (fault::mode) {
+    case fault::Mode::fail_from:
+        if (at >= fault::from) {
+            errno = EIO;
+            return -1;
+        }
+        size = std::min(size, static_cast<size_t>(fault::from - at));
+        break;
+    case fault::Mode::rewrite_on_second_reading:
+        if (at < fault::highest && !fault::rewritten) {
+            const int out = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY);
+            if (out >= 0) {
+                (void)::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
+                ::close(out);
+            }
+            fault::rewritten = true;
+        }
+        break;
+    case fault::Mode::short_reads:
+        size = std::min(size, 1 + static_cast<size_t>(at) % fault::most);
+        break;
+    default:
+        break;
+    }
+    const ssize_t got = real(fd, buffer, size);
+    if (got > 0)
+        fault::highest = std::max(fault::highest, at + got);
+    return got;
+}
+
+extern "C" int close(int fd)
+{
+    using Close = int (*)(int);
+    static const Close real = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
+    const bool fails = fault::mode == fault::Mode::close_fails && fault::is_armed(fd);
+    const int rc = real(fd);
+    if (!fails)
+        return rc;
+    errno = EIO;  // as NFS reports a write that failed late
+    return -1;
+}
+
+namespace {
+
+struct Reader {
+    const char* name;
+    const rexxtest::Library& (*library)();
+    const char* entry;
+    size_t block;
+    const char* done;
+};
+
+const Reader kReaders[] = {
+    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", 32768, "0"},
+    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", 4096, ""},
+};
+
+const std::string kSource = "source.gz", kTarget = "target";
+
+std::string call(const Reader& r)
+{
+    const int fds = rexxtest::open_fd_count();
+    const rexxtest::CallResult result =
+        r.library().call(r.entry, {rexxtest::scratch(kSource), rexxtest::scratch(kTarget)});
+    fault::mode = fault::Mode::none;
+    EXPECT_EQ(rexxtest::open_fd_count(), fds) << r.name << ": descriptor left open";
+    EXPECT_EQ(result.rc, 0u) << r.name;
+    return result.value;
+}
+
+void arm(fault::Mode mode, const std::string& name)
+{
+    ASSERT_EQ(::stat(rexxtest::scratch(name).c_str(), &fault::armed), 0);
+    fault::highest = 0;
+    fault::rewritten = false;
+    fault::mode = mode;
+}
+
+void write(const std::string& name, const std::string& bytes)
+{
+    ASSERT_TRUE(rexxtest::write_file(rexxtest::scratch(name), bytes)) << name;
+}
+
+std::string target() { return rexxtest::read_file(rexxtest::scratch(kTarget)); }
+
+// A read that fails while the reader looks at what follows the last member
+// is a fault of the source ("1"), not padding; all the data stay.
+TEST(ReaderFaults, ReadErrorAfterTheLastMember)
+{
+    const std::string data = rexxtest::word_text(700000, 21);
+    const std::string member = reftest::member(data);
+    for (const Reader& r : kReaders) {
+        // Right after the member, and among the zeros that follow it.
+        for (size_t after : {size_t{0}, size_t{70000}}) {
+            write(kSource, member + std::string(200000, '\0'));
+            arm(fault::Mode::fail_from, kSource);
+            fault::from = static_cast<off_t>(member.size() + after);
+            EXPECT_EQ(call(r), "1") << r.name << ", " << after;
+            EXPECT_TRUE(target() == data) << r.name << ": " << target().size() << " bytes";
+        }
+    }
+}
+
+// A source rewritten between the first reading of a member and a second
+// one (after a fault that zlib must decide): the target never mixes the
+// two, and the call fails.
+TEST(ReaderFaults, SourceRewrittenWhileItIsRead)
+{
+    const std::string first = rexxtest::word_text(900000, 22);
+    std::string member = reftest::member(first);
+    member[member.size() * 3 / 4] ^= 0x55;
+    std::string decoded;
+    ASSERT_FALSE(reftest::inflate_with(member, 16 + MAX_WBITS, &decoded));
+    std::string other = reftest::member(rexxtest::word_text(900000, 23));
+    other.resize(member.size(), 'x');
+    for (const Reader& r : kReaders) {
+        write(kSource, member);
+        arm(fault::Mode::rewrite_on_second_reading, kSource);
+        fault::rewrite = other;
+        EXPECT_EQ(call(r), "1") << r.name;
+        const std::string kept = target();
+        EXPECT_EQ(kept.size() % r.block, 0u) << r.name;
+        EXPECT_TRUE(first.compare(0, kept.size(), kept) == 0)
+            << r.name << ": the target is not what the first reading gave";
+        if (!fault::rewritten) {  // read once: the blocks before the fault
+            EXPECT_EQ(kept.size(), decoded.size() / r.block * r.block) << r.name;
+        }
+    }
+}
+
+// A close of the target that fails is a failure of the target: "2".
+TEST(ReaderFaults, CloseOfTheTargetFails)
+{
+    const std::string data = rexxtest::word_text(300000, 24);
+    for (const Reader& r : kReaders) {
+        for (const std::string& source : {reftest::member(data), data, std::string()}) {
+            write(kSource, source);
+            write(kTarget, "old");
+            arm(fault::Mode::close_fails, kTarget);
+            EXPECT_EQ(call(r), "2") << r.name << ", source of " << source.size() << " bytes";
+        }
+    }
+}
+
+// Reads that give from 1 to `most` bytes, from a regular file: every member
+// boundary, header field and trailer falls across reads somewhere.
+TEST(ReaderFaults, ShortReadsGiveTheSameResult)
+{
+    const std::string a = rexxtest::word_text(150000, 25), b = rexxtest::random_bytes(40000, 26);
+    const std::string two = reftest::member(a, reftest::kFName | reftest::kFHcrc) +
+                            reftest::member(b, reftest::kFExtra | reftest::kFComment) +
+                            std::string(100, '\0');
+    for (const Reader& r : kReaders) {
+        for (size_t most : {size_t{1}, size_t{7}, size_t{1000}, size_t{70000}}) {
+            write(kSource, two);
+            arm(fault::Mode::short_reads, kSource);
+            fault::most = most;
+            EXPECT_EQ(call(r), r.done) << r.name << ", reads of up to " << most;
+            EXPECT_TRUE(target() == a + b) << r.name << ", reads of up to " << most;
+        }
+    }
+}
+
+}  // namespace
