@@ -118,6 +118,59 @@ def expected(data, block, success):
     return b"1", out[:kept] if kept else KEEP
 
 
+class Bits:
+    """Deflate's bit order: numbers least significant bit first, Huffman
+    codes first bit first."""
+
+    def __init__(self):
+        self.acc, self.count, self.out = 0, 0, bytearray()
+
+    def put(self, value, count):
+        self.acc |= value << self.count
+        self.count += count
+        while self.count >= 8:
+            self.out.append(self.acc & 255)
+            self.acc >>= 8
+            self.count -= 8
+
+    def code(self, bits):
+        for b in bits:
+            self.put(int(b), 1)
+
+    def bytes(self):
+        return bytes(self.out) + (bytes([self.acc]) if self.count else b"")
+
+
+def incomplete_code_stream():
+    """One dynamic block whose literal/length code is incomplete: "a", "b"
+    and end-of-block take three of the four codes of two bits.  zlib refuses
+    it ("invalid literal/lengths set"); a lenient decoder gives "abba"."""
+    b = Bits()
+    b.put(1, 1)   # BFINAL
+    b.put(2, 2)   # dynamic Huffman codes
+    b.put(0, 5)   # HLIT: 257 codes
+    b.put(0, 5)   # HDIST: 1 code
+    b.put(12, 4)  # HCLEN: 16 code length codes
+    for symbol in (16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2):
+        b.put({18: 2, 0: 1, 2: 2}.get(symbol, 0), 3)
+    zero, two, zeros = "0", "10", "11"  # code length codes 0, 2 and 18
+    b.code(zeros); b.put(97 - 11, 7)                             # 0..96
+    b.code(two); b.code(two)                                     # "a", "b"
+    b.code(zeros); b.put(138 - 11, 7); b.code(zeros); b.put(19 - 11, 7)  # 99..255
+    b.code(two)                                                  # end of block
+    b.code(zero)                                                 # no distance code
+    for c in ("00", "01", "01", "00", "10"):                     # a b b a, end
+        b.code(c)
+    return b.bytes()
+
+
+def plain_member(deflate, data, flags=0, fields=b""):
+    header = b"\x1f\x8b\x08" + bytes([flags]) + b"\0\0\0\0\0\x03" + fields
+    if flags & 0x02:
+        header += struct.pack("<H", zlib.crc32(header) & 0xFFFF)
+    return header + deflate + struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF)
+
+
 def feed(w, data, pieces):
     """Writes `data` into the pipe `w` in pieces of up to `pieces` bytes
     (all at once when 0), then closes it; a reader that stops early ends it."""
@@ -251,6 +304,38 @@ class Readers(unittest.TestCase):
                 if got != want_result or target_bytes(target) != want_target:
                     self.fail("%s: cut at %d of %d: %r, %d bytes kept" % (
                         name, cut, len(member), got, len(target_bytes(target))))
+
+    def test_crafted_streams_get_zlib_s_verdict(self):
+        """Streams that a fast engine would take where zlib does not: zlib
+        decides, unless the data and the CRC-32 are intact, where ISA-L's
+        reading stands (the one difference left, on x86_64)."""
+        isal = "ISA-L" in os.environ.get("REXXGZ_ENGINES", "").split(",")
+        lenient = incomplete_code_stream()
+        for what, data, pieces, lenient_ok in (
+                ("incomplete code, CRC-32 of other data", plain_member(lenient, b"abbb"), 0,
+                 False),
+                ("incomplete code, wrong length", plain_member(lenient, b"abba")[:-4] +
+                 struct.pack("<I", 5), 0, False),
+                ("incomplete code, then a good member",
+                 plain_member(lenient, b"abbc") + gz(words(50000, 10)), 0, False),
+                ("incomplete code, data and CRC-32 intact", plain_member(lenient, b"abba"), 0,
+                 isal),
+                ("header CRC, correct, read a byte at a time",
+                 plain_member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A, b"name\0"), 1,
+                 False),
+                ("header CRC, wrong, read a byte at a time",
+                 flipped(plain_member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A,
+                                      b"name\0"), 15, 1), 1, False)):
+            self.assertEqual(lenient_ok, what.endswith("intact") and isal)
+            for pipe in (False, True):
+                with self.subTest(what, pipe=pipe):
+                    if not (lenient_ok and not pipe):  # a pipe is read by zlib alone
+                        self.check(what, data, pipe, pieces)
+                        continue
+                    for name, package, entry, block, success in READERS:
+                        target = path("target")
+                        self.assertEqual(call_on_file(package, entry, data, target), success)
+                        self.assertEqual(target_bytes(target), b"abba")
 
     def test_reads_that_signals_interrupt_are_retried(self):
         """A handler installed without SA_RESTART makes a read of a slow
