@@ -1,0 +1,143 @@
+// The file reader (common/gunzip_file.h) on the fast engine and on zlib
+// alone, on every input: the same result and the same target.
+//
+// The first byte chooses the block (4096 or 32768 bytes) and whether the
+// rest is the whole source, or raw deflate data put in a member whose
+// trailer holds what zlib decodes of it, so that valid streams get past the
+// CRC-32 and ISIZE check.  The one difference allowed is the documented
+// one: a member zlib refuses whose data and CRC-32 are intact may be
+// accepted by ISA-L (that is checked member by member when they differ).  Source and targets are memory files (memfd), regular
+// files as the fast engine needs.
+#include "fuzz_call.h"
+#include "gunzip_file.h"
+#include "gzip_format.h"
+#include "inflate_stream.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+using fuzzcall::require;
+
+int memory_file(const std::string& bytes)
+{
+    const int fd = ::memfd_create("fuzz", MFD_CLOEXEC);
+    require(fd >= 0, "memfd_create");
+    require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+            "writing the memory file");
+    return fd;
+}
+
+std::string contents(int fd)
+{
+    std::string out;
+    char buf[65536];
+    ssize_t got;
+    for (off_t at = 0; (got = ::pread(fd, buf, sizeof buf, at)) > 0; at += got)
+        out.append(buf, static_cast<size_t>(got));
+    return out;
+}
+
+// The reader on `engine`: its outcome and the target's bytes ("keep" where
+// it was left as it was).
+rexxgz::Outcome read_with(rexxgz::Engine engine, const std::string& source, size_t block,
+                          std::string* target)
+{
+    const int in = memory_file(source);
+    const int out = memory_file("keep");
+    rexxgz::Descriptor fd;
+    rexxgz::FileIdentity info;
+    const std::string in_name = "/proc/self/fd/" + std::to_string(in);
+    const std::string out_name = "/proc/self/fd/" + std::to_string(out);
+    require(rexxgz::open_source(in_name.c_str(), &fd, &info), "opening the source");
+    const rexxgz::Outcome outcome = rexxgz::gunzip_file(&fd, info, out_name.c_str(), block, engine);
+    *target = contents(out);
+    ::close(in);
+    ::close(out);
+    return outcome;
+}
+
+// Inflates the raw deflate data at `at` of `src` on `engine`: true when
+// they end, with `*end` just after them and `*out` what they give.
+bool decodes(rexxgz::Engine engine, const std::string& src, size_t at, size_t* end,
+             std::string* out)
+{
+    rexxgz::InflateStream s;
+    require(rexxgz::inflate_start(&s, engine), "no memory for an engine");
+    const auto* in = reinterpret_cast<const unsigned char*>(src.data());
+    unsigned char chunk[65536];
+    for (;;) {
+        size_t used, made;
+        const rexxgz::Step step =
+            rexxgz::inflate_step(&s, in + at, src.size() - at, &used, chunk, sizeof chunk, &made);
+        at += used;
+        out->append(reinterpret_cast<const char*>(chunk), made);
+        if (step == rexxgz::Step::end) {
+            *end = at - rexxgz::inflate_read_ahead(s);
+            return true;
+        }
+        if (step == rexxgz::Step::fault || (used == 0 && made == 0))
+            return false;
+    }
+}
+
+// True when the first member of `src` that zlib refuses is one the fast
+// engine decodes with its CRC-32 and ISIZE confirmed: the difference the
+// readers document.
+bool fast_engine_alone_accepts_a_member(const std::string& src)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src.data());
+    size_t pos = 0;
+    while (src.size() - pos >= rexxgz::kHeaderSize && bytes[pos] == rexxgz::kMagic1 &&
+           bytes[pos + 1] == rexxgz::kMagic2) {
+        size_t start;
+        if (!rexxgz::skip_optional_fields(bytes + pos, src.size() - pos, &start))
+            return false;
+        const auto trailer_matches = [&](size_t end, const std::string& data) {
+            return src.size() - end >= rexxgz::kTrailerSize &&
+                   reftest::get_le32(src, end) == reftest::crc_of(data) &&
+                   reftest::get_le32(src, end + 4) == static_cast<uint32_t>(data.size());
+        };
+        size_t end;
+        std::string data;
+        if (!decodes(rexxgz::Engine::zlib, src, pos + start, &end, &data) ||
+            !trailer_matches(end, data)) {
+            data.clear();
+            return decodes(rexxgz::kFastEngine, src, pos + start, &end, &data) &&
+                   trailer_matches(end, data);
+        }
+        pos = end + rexxgz::kTrailerSize;
+    }
+    return false;
+}
+
+std::string member_around(const std::string& deflate)
+{
+    std::string data;
+    reftest::inflate_with(deflate, -MAX_WBITS, &data);
+    return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + deflate +
+           reftest::le32_bytes(reftest::crc_of(data)) +
+           reftest::le32_bytes(static_cast<uint32_t>(data.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const size_t block = data[0] & 1 ? 32768 : 4096;
+    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string source = data[0] & 2 ? member_around(rest) : rest;
+    std::string fast, zlib;
+    const rexxgz::Outcome a = read_with(rexxgz::kFastEngine, source, block, &fast);
+    const rexxgz::Outcome b = read_with(rexxgz::Engine::zlib, source, block, &zlib);
+    if ((a != b || fast != zlib) && fast_engine_alone_accepts_a_member(source))
+        return 0;
+    require(a == b, "the engines give different results");
+    require(fast == zlib, "the engines leave different targets");
+    return 0;
+}
