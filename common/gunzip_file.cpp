@@ -2,6 +2,7 @@
 
 #include "file_system.h"
 #include "gzip_format.h"
+#include "zalloc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,9 +14,21 @@ namespace rexxgz {
 namespace {
 
 // Reads of the source ask for this many bytes; the output is gathered in a
-// buffer of the same size, a multiple of both packages' blocks.
+// buffer of the same size, a multiple of both packages' blocks.  Both are
+// kept memory (zalloc.h), so that a call on a small file does not fault
+// fresh pages in.
 constexpr size_t kPiece = 65536;
 constexpr size_t kOutput = 65536;
+
+struct KeptFree {
+    void operator()(unsigned char* p) const { keep_free(Z_NULL, p); }
+};
+using KeptBlock = std::unique_ptr<unsigned char, KeptFree>;
+
+KeptBlock kept_block(size_t size)
+{
+    return KeptBlock(static_cast<unsigned char*>(keep_alloc(Z_NULL, 1, static_cast<uInt>(size))));
+}
 
 // CRC-32 of the source's bytes by offset, each counted once however often
 // it is read: from `from` on as they are read (the first reading of a
@@ -497,8 +510,8 @@ Outcome outcome_of(Result result)
 Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
                     size_t block, Engine engine)
 {
-    HeapBlock in_buf(static_cast<unsigned char*>(std::malloc(kPiece)));
-    HeapBlock out_buf(static_cast<unsigned char*>(std::malloc(kOutput)));
+    const KeptBlock in_buf = kept_block(kPiece);
+    const KeptBlock out_buf = kept_block(kOutput);
     if (!in_buf || !out_buf)
         return Outcome::target;
     Reader r;

@@ -1,6 +1,7 @@
 #include "inflate_stream.h"
 
 #include "gzip_format.h"
+#include "zalloc.h"
 
 #include <zlib.h>
 
@@ -102,6 +103,7 @@ bool inflate_start(InflateStream* s, Engine engine)
     s->crc = 0;
     if (s->zlib_ready)
         return inflateReset(s->zlib.get()) == Z_OK;
+    use_kept_memory(s->zlib.get());
     s->zlib_ready = s->zlib.init_inflate(kRawWindowBits) == Z_OK;
     return s->zlib_ready;
 }
