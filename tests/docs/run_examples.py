@@ -9,9 +9,9 @@ ends with exit code 0 and prints exactly that (standard output; anything on
 standard error fails it).  Every block runs in a fresh folder of its own, so
 that the files one example writes cannot help or hinder another, and runs
 there twice: a user runs an example again in the folder where it left its
-files, and it must print the same.  A block marked ```rexx oorexx uses what
-only ooRexx has (::requires ... LIBRARY) and runs only when REXX_HOST is
-oorexx.  A document without any block that runs fails too: that would mean
+files, and it must print the same.  A block marked ```rexx oorexx or
+```rexx regina shows what only that interpreter does (ooRexx's ::requires
+... LIBRARY) and runs only when REXX_HOST names it.  A document without any block that runs fails too: that would mean
 the examples were no longer found, not that they all passed.
 """
 import difflib
@@ -54,7 +54,7 @@ def blocks(path):
     output block follows."""
     found = list(fences(path))
     for i, (line, info, text) in enumerate(found):
-        if info == "rexx" or (info == "rexx oorexx" and HOST == "oorexx"):
+        if info in ("rexx", f"rexx {HOST}"):
             after = found[i + 1] if i + 1 < len(found) else None
             yield line, text, after[2] if after and after[1] == "output" else None
 
