@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace rexxgz {
 
@@ -405,7 +405,7 @@ Result decode_member(Reader* r, Member* m)
         in.tally = Tally{true, false, m->in_start};
         tally_read(&in.tally, in.buf + in.pos, m->in_start, in.end - in.pos);
     }
-    Result result = inflate_member(r, *m, r->engine);
+    Result result = inflate_member(r, *m, fast ? r->engine : Engine::zlib);
     if (fast)
         in.tally.on = false;
     // Anything else zlib decides, a read that fails included: it fails
@@ -417,8 +417,8 @@ Result decode_member(Reader* r, Member* m)
     return back == Result::ok ? inflate_member(r, *m, Engine::zlib) : back;
 }
 
-// What follows the data after a fault: the rest of what the first reading
-// of a member read, if it is being read again, so that a source changed
+// Once the reading stops: where a member is being read a second time, the
+// rest of what its first reading read is read too, so that a source changed
 // since is told from one damaged the same way twice.
 void finish_second_reading(Input* in)
 {
