@@ -147,8 +147,9 @@ TEST(ReaderFaults, ReadErrorAfterTheLastMember)
 }
 
 // A source rewritten between the first reading of a member and a second
-// one (after a fault that zlib must decide): the target never mixes the
-// two, and the call fails.
+// one (after a fault that zlib must decide): the call fails, and the target
+// holds only blocks of what zlib decodes of the first version (damaged data
+// decode to wrong bytes for a while), never of the second.
 TEST(ReaderFaults, SourceRewrittenWhileItIsRead)
 {
     const std::string first = rexxtest::word_text(900000, 22);
@@ -165,8 +166,9 @@ TEST(ReaderFaults, SourceRewrittenWhileItIsRead)
         EXPECT_EQ(call(r), "1") << r.name;
         const std::string kept = target();
         EXPECT_EQ(kept.size() % r.block, 0u) << r.name;
-        EXPECT_TRUE(first.compare(0, kept.size(), kept) == 0)
-            << r.name << ": the target is not what the first reading gave";
+        EXPECT_TRUE(decoded.compare(0, kept.size(), kept) == 0)
+            << r.name << ": the target is not what the first reading gave (" << kept.size()
+            << " bytes, " << (fault::rewritten ? "" : "not ") << "read twice)";
         if (!fault::rewritten) {  // read once: the blocks before the fault
             EXPECT_EQ(kept.size(), decoded.size() / r.block * r.block) << r.name;
         }
