@@ -1,0 +1,107 @@
+#include "inflate_whole.h"
+
+#include "gzip_format.h"
+
+#if defined(REXXGZ_HAVE_LIBDEFLATE)
+#include <libdeflate.h>
+
+#include <atomic>
+#include <cstdint>
+#endif
+
+namespace rexxgz {
+
+#if defined(REXXGZ_HAVE_LIBDEFLATE)
+
+namespace {
+
+// Decompressors kept between calls.  Allocating one (some 10 KiB that it
+// fills in part) made a call on a 115-byte member six times slower than
+// zlib.  A slot is emptied and filled by one atomic exchange, so a kept
+// decompressor serves one caller at a time; callers that find every slot
+// empty allocate their own, and the ones that find every slot full when
+// they are done free theirs.  At most kSlots are kept, however many threads
+// call.
+constexpr unsigned kSlots = 4;
+std::atomic<libdeflate_decompressor*> kept[kSlots];
+
+libdeflate_decompressor* take_decompressor()
+{
+    for (std::atomic<libdeflate_decompressor*>& slot : kept) {
+        if (slot.load(std::memory_order_relaxed) == nullptr)
+            continue;
+        if (libdeflate_decompressor* d = slot.exchange(nullptr, std::memory_order_acquire))
+            return d;
+    }
+    return libdeflate_alloc_decompressor();
+}
+
+void give_back(libdeflate_decompressor* d)
+{
+    for (std::atomic<libdeflate_decompressor*>& slot : kept) {
+        libdeflate_decompressor* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, d, std::memory_order_release,
+                                         std::memory_order_relaxed))
+            return;
+    }
+    libdeflate_free_decompressor(d);
+}
+
+// The loader runs this when the library is unloaded, and at exit.
+__attribute__((destructor)) void release_at_unload()
+{
+    release_whole_engines();
+}
+
+}  // namespace
+
+bool have_whole_engine()
+{
+    return true;
+}
+
+bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
+                   size_t out_size, size_t* produced)
+{
+    libdeflate_decompressor* d = take_decompressor();
+    if (!d)
+        return false;
+    size_t used = 0;
+    size_t made = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress_ex(d, in, in_size, out, out_size, &used, &made);
+    give_back(d);
+    if (rc != LIBDEFLATE_SUCCESS)
+        return false;
+    const unsigned char* trailer = in + used;
+    if (get_le32(trailer + kCrcSize) != static_cast<uint32_t>(made) ||
+        get_le32(trailer) != libdeflate_crc32(0, out, made))
+        return false;
+    *produced = made;
+    return true;
+}
+
+void release_whole_engines()
+{
+    for (std::atomic<libdeflate_decompressor*>& slot : kept)
+        if (libdeflate_decompressor* d = slot.exchange(nullptr, std::memory_order_acquire))
+            libdeflate_free_decompressor(d);
+}
+
+#else
+
+bool have_whole_engine()
+{
+    return false;
+}
+
+bool inflate_whole(const unsigned char*, size_t, unsigned char*, size_t, size_t*)
+{
+    return false;
+}
+
+void release_whole_engines() {}
+
+#endif
+
+}  // namespace rexxgz
