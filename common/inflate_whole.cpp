@@ -47,6 +47,30 @@ void give_back(libdeflate_decompressor* d)
     libdeflate_free_decompressor(d);
 }
 
+// True when the stream is stored blocks alone, up to its final one, and
+// every one lies within the input.  zlib's inflate of those is a copy,
+// faster than the CRC-32 that the engine's output would need, and no
+// leniency of the engine concerns them.  Reads only in[0 .. size).
+bool stored_only(const unsigned char* in, size_t size)
+{
+    size_t at = 0;
+    for (;;) {
+        // A stored block starts on a byte: BFINAL, BTYPE 00, padding, then
+        // LEN and NLEN.
+        if (at >= size || (in[at] & 0x06) != 0)
+            return false;
+        const bool final = (in[at] & 0x01) != 0;
+        if (size - at < 5)
+            return false;
+        const size_t len = in[at + 1] | static_cast<size_t>(in[at + 2]) << 8;
+        if (size - at - 5 < len)
+            return false;
+        at += 5 + len;
+        if (final)
+            return true;
+    }
+}
+
 // The loader runs this when the library is unloaded, and at exit.
 __attribute__((destructor)) void release_at_unload()
 {
@@ -63,6 +87,8 @@ bool have_whole_engine()
 bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
                    size_t out_size, size_t* produced)
 {
+    if (stored_only(in, in_size))
+        return false;
     libdeflate_decompressor* d = take_decompressor();
     if (!d)
         return false;

@@ -23,7 +23,9 @@ bool have_whole_engine();
 // out_size, and the 8 bytes right behind its end (which must be readable:
 // the caller passes in_size no larger than its data less 8) hold the CRC-32
 // and the length modulo 2^32 of exactly that output.  False otherwise, with
-// out[] in any state: the caller then decides with zlib.
+// out[] in any state: the caller then decides with zlib.  A stream of
+// stored blocks alone is always declined: zlib copies it faster than its
+// CRC-32 could be checked.
 bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
                    size_t out_size, size_t* produced);
 
