@@ -9,6 +9,8 @@
 //                                               this process (what each child does)
 //   rexxgz_bench --memory [--quick] [--kovalt LIB] [--tamwick LIB] [--work DIR]
 //                [--csv FILE]                     the peak resident sizes
+//   rexxgz_bench --write-data FILE --data KIND --size N
+//                                               N bytes of a data set, for readers.rexx
 #include "check.h"
 #include "command.h"
 #include "datasets.h"
@@ -46,6 +48,8 @@ struct Options {
     std::string csv;
     std::string only;
     std::string data;
+    std::string write_data;  // --write-data FILE: writes --size bytes of --data
+    size_t size = 0;
     bool quick = false;
     bool memory = false;
     bool wall = false;
@@ -537,6 +541,17 @@ int table(const Options& opt)
     return ok ? 0 : 1;
 }
 
+// The file readers' table from REXX (readers.rexx) reads data sets written
+// by this: `size` bytes of the data set `kind`.
+bool write_data_file(const std::string& path, const std::string& kind, size_t size)
+{
+    for (Kind k : {Kind::text, Kind::binary, Kind::random, Kind::zeros})
+        if (kind == kind_name(k))
+            return write_repeated(path, make_data(k, std::min<size_t>(size, 64 * MiB)), size);
+    std::fprintf(stderr, "bench: no data set %s\n", kind.c_str());
+    return false;
+}
+
 int memory(const Options& opt)
 {
     const size_t small = 16 * MiB;
@@ -607,12 +622,18 @@ int main(int argc, char** argv)
             opt.only = argv[++i];
         else if (a == "--data" && has_value)
             opt.data = argv[++i];
+        else if (a == "--write-data" && has_value)
+            opt.write_data = argv[++i];
+        else if (a == "--size" && has_value)
+            opt.size = std::strtoull(argv[++i], nullptr, 10);
         else {
             std::fprintf(stderr, "usage: %s [--quick] [--memory] [--wall] [--only FUNCTION] [--data KIND] "
                                  "[--kovalt LIB] [--tamwick LIB] [--work DIR] [--csv FILE]\n", argv[0]);
             return 2;
         }
     }
+    if (!opt.write_data.empty())
+        return write_data_file(opt.write_data, opt.data, opt.size) ? 0 : 1;
     if (opt.memory)
         return memory(opt);
     if (opt.wall)
