@@ -184,16 +184,15 @@ void Bench::add(Row row, const Timing& t, bool checked, size_t bytes)
     rows_.push_back(row);
 }
 
-// The string readers: from 64 KiB, twice plain zlib on text and binary data
-// (the fast engine), members of 4 KiB and less no slower than zlib, bar
-// the noise of a few microseconds (0.95); the laxer bound for zeros of
-// 64 MiB and more, which expand about 1000 times, stays.
+// The string readers on text and binary data: from 64 KiB, twice plain
+// zlib (the fast engine); members of 4 KiB and less no slower than zlib,
+// bar the noise of a fraction of a microsecond (0.95).  Random bytes and
+// zeros keep the other functions' bounds, and zeros of 64 MiB and more,
+// which expand about 1000 times, the laxer one.
 double string_reader_target(Kind kind, size_t size, double others)
 {
-    if (size <= 4 * KiB)
-        return 0.95;
-    if (size >= 64 * KiB && (kind == Kind::text || kind == Kind::binary))
-        return 2.0;
+    if (kind == Kind::text || kind == Kind::binary)
+        return size <= 4 * KiB ? 0.95 : size >= 64 * KiB ? 2.0 : others;
     return kind == Kind::zeros && size >= 64 * MiB ? 0.80 : others;
 }
 

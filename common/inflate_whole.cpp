@@ -4,6 +4,7 @@
 
 #if defined(REXXGZ_HAVE_LIBDEFLATE)
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdint>
@@ -77,6 +78,25 @@ __attribute__((destructor)) void release_at_unload()
     release_whole_engines();
 }
 
+// A result block this large is fresh memory from the system, each of its
+// 4 KiB pages faulted in as the engine first writes it: for 64 MiB half the
+// time of the call.  Huge pages over the part of the block that they cover
+// cut the faults 512-fold where the system gives them on request.
+constexpr size_t kHugeFrom = 32 * 1024 * 1024;
+constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
+
+void advise_huge_pages([[maybe_unused]] unsigned char* out, [[maybe_unused]] size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    if (size < kHugeFrom)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(out) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(out) + size) & ~(kHugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 bool have_whole_engine()
@@ -92,6 +112,7 @@ bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
     libdeflate_decompressor* d = take_decompressor();
     if (!d)
         return false;
+    advise_huge_pages(out, out_size);
     size_t used = 0;
     size_t made = 0;
     const libdeflate_result rc =
