@@ -16,7 +16,7 @@ namespace rexxgz {
 
 namespace {
 
-// Decompressors kept between calls.  Allocating one (some 10 KiB that it
+// Decompressors kept between calls.  Allocating one (some 11 KiB that it
 // fills in part) made a call on a 115-byte member six times slower than
 // zlib.  A slot is emptied and filled by one atomic exchange, so a kept
 // decompressor serves one caller at a time; callers that find every slot
@@ -99,11 +99,6 @@ void advise_huge_pages([[maybe_unused]] unsigned char* out, [[maybe_unused]] siz
 
 }  // namespace
 
-bool have_whole_engine()
-{
-    return true;
-}
-
 bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
                    size_t out_size, size_t* produced)
 {
@@ -136,11 +131,6 @@ void release_whole_engines()
 }
 
 #else
-
-bool have_whole_engine()
-{
-    return false;
-}
 
 bool inflate_whole(const unsigned char*, size_t, unsigned char*, size_t, size_t*)
 {

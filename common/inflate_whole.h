@@ -13,10 +13,6 @@
 
 namespace rexxgz {
 
-// True when the build has a fast whole-buffer engine (false on Windows and
-// with -DREXXGZ_FAST_ENGINES=OFF: then inflate_whole always declines).
-bool have_whole_engine();
-
 // Inflates the raw deflate stream that starts at `in`, of at most `in_size`
 // bytes, into out[0 .. out_size).  True, with the output's length in
 // *produced, only when the stream ends within in_size bytes, fits in
@@ -25,7 +21,8 @@ bool have_whole_engine();
 // and the length modulo 2^32 of exactly that output.  False otherwise, with
 // out[] in any state: the caller then decides with zlib.  A stream of
 // stored blocks alone is always declined: zlib copies it faster than its
-// CRC-32 could be checked.
+// CRC-32 could be checked.  A build without the engine (Windows, and
+// -DREXXGZ_FAST_ENGINES=OFF) always declines.
 bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
                    size_t out_size, size_t* produced);
 

@@ -5,10 +5,10 @@
 // deflate data between the header and the 8-byte trailer are inflated, and
 // the result is exactly the bytes they produce, provided the deflate stream
 // ends properly.  A trailer that matches lets the fast engine's output
-// stand; with any other, zlib decides.  ISIZE
-// sizes the first output block, but only as far as the compressed data could
-// fill it: a short member claiming gigabytes does not get them.  A block of
-// ISIZE bytes that cannot be had leaves the ordinary growth from a small one.
+// stand; with any other, zlib decides.  ISIZE sizes the first output block,
+// but only as far as the compressed data could fill it: a short member
+// claiming gigabytes does not get them.  A block of ISIZE bytes that cannot
+// be had leaves the ordinary growth from a small one.
 #include "arguments.h"
 #include "frame.h"
 #include "gzip_format.h"
