@@ -8,6 +8,9 @@
 #   install-deps.sh bench   that and the commands the benchmark sets beside the
 #                           file readers (make bench): pigz, libdeflate-gunzip,
 #                           and igzip on amd64
+#   install-deps.sh package what build needs and the tools that make the .deb
+#                           (make package)
+#   install-deps.sh lint    that and lintian (make check-package)
 #   install-deps.sh oorexx  what building ooRexx from its source needs
 #                           (make check-oorexx OOREXX_SRC=...)
 #   install-deps.sh i386    what test needs and the i386 cross build (make
@@ -22,6 +25,7 @@ build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
 [ "$(dpkg --print-architecture)" = amd64 ] && build+=(libisal-dev)
 bench=(pigz libdeflate-tools)
 [ "$(dpkg --print-architecture)" = amd64 ] && bench+=(isal)
+package=(dpkg-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
 i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev:i386 libstdc++6:i386
@@ -33,10 +37,12 @@ case "${1:-test}" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
     bench) packages=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
+    package) packages=("${build[@]}" "${package[@]}") ;;
+    lint)  packages=("${build[@]}" "${package[@]}" lintian) ;;
     oorexx) packages=(cmake g++ make libncurses-dev) ;;
     i386)  packages=("${build[@]}" "${test[@]}" "${i386[@]}") ;;
     windows) packages=("${windows[@]}") ;;
-    *) echo "usage: $0 [build|test|bench|oorexx|i386|windows]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|test|bench|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

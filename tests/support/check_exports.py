@@ -1,8 +1,9 @@
 """check_exports.py LIBRARY [--engines LIST] NAME...: the library's dynamic
-symbol table defines exactly the named entry points, as functions, and
-nothing else (no helper of ours, no C++ runtime symbol).  It links no
-interpreter: the only names it takes from no library it needs are the four
-SAA calls, which come from whichever interpreter loads it.
+symbol table defines exactly the named entry points and ooRexx's package
+entry RexxGetPackage, as functions, and nothing else (no helper of ours, no
+C++ runtime symbol).  It links no interpreter: the only names it takes from
+no library it needs are the four SAA calls, which come from whichever
+interpreter loads it.
 
 LIST, the inflate engines the build found (comma-separated, as CMake reports
 them: zlib, libdeflate, ISA-L), says which engine libraries it may need: one
@@ -16,6 +17,8 @@ import sys
 
 SAA_CALLS = {"RexxRegisterFunctionDll", "RexxDeregisterFunction",
              "RexxAllocateMemory", "RexxFreeMemory"}
+# What `::requires 'kovalt' LIBRARY` looks for, in this case.
+PACKAGE_ENTRY = "RexxGetPackage"
 
 
 def symbols(path, *flags):
@@ -54,7 +57,7 @@ def main():
     engines = None
     if args[:1] == ["--engines"]:
         engines, args = set(args[1].split(",")), args[2:]
-    library, wanted = sys.argv[1], set(args)
+    library, wanted = sys.argv[1], set(args) | {PACKAGE_ENTRY}
     problems = []
     sanitized = "__asan_init" in symbols(library, "--undefined-only") or \
         "__tsan_init" in symbols(library, "--undefined-only")
