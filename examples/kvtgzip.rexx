@@ -119,8 +119,9 @@ report: procedure
 
 readable: procedure expose windows oorexx
   parse arg name
-  if \exists(name) then return complain(name': no such file')
+  /* A folder first: ooRexx's QUERY EXISTS does not see folders. */
   if isFolder(name) then return complain(name': is a folder, left alone')
+  if \exists(name) then return complain(name': no such file')
   return 1
 
 writable: procedure expose force windows oorexx

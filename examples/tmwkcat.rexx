@@ -110,8 +110,9 @@ catOne: procedure expose tempFiles windows oorexx
     source = '/dev/stdin'
   end
   else do
-    if stream(source, 'c', 'query exists') = '' then return complain(source': no such file; nothing written for it')
+    /* A folder first: ooRexx's QUERY EXISTS does not see folders. */
     if isFolder(source) then return complain(source': is a folder; nothing written for it')
+    if stream(source, 'c', 'query exists') = '' then return complain(source': no such file; nothing written for it')
   end
   /* DetmwkFile leaves its target alone when the source fails before its
      first block: empty the temporary file, so that nothing of the file

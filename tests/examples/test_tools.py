@@ -242,15 +242,17 @@ class TmwkCat(Case):
         good = gzip("-c", data=TEXT)
         self.put("cut.gz", good[: len(good) // 2])
         self.put("ok.gz", gzip("-c", data=b"after"))
+        (self.dir / "folder").mkdir()
         for way in WAYS:
             with self.subTest(way=way):
-                code, out, err = self.cat(way, "ok.gz", "cut.gz", "missing.gz")
+                code, out, err = self.cat(way, "ok.gz", "cut.gz", "missing.gz", "folder")
                 self.assertEqual(code, 1)
                 self.assertTrue(out.startswith(b"after"))
                 self.assertTrue(TEXT.startswith(out[len(b"after"):]))
                 self.assertGreater(len(out), len(b"after"))
                 self.assertIn(b"cut.gz: damaged, cut short", err)
                 self.assertIn(b"missing.gz: no such file", err)
+                self.assertIn(b"folder: is a folder; nothing written for it", err)
         self.assert_no_temporary_files()
 
     def test_a_file_that_fails_at_once_shows_nothing_of_the_one_before(self):
