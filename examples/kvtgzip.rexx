@@ -143,8 +143,8 @@ failed: procedure expose windows
   select
     when before == '' & \exists(target) then fate = target 'was not created'
     when before == '' then do
-      call remove target
-      fate = target 'was removed again'
+      if remove(target) then fate = target 'was removed again'
+      else fate = target 'is left: cmd would read the % in its name as a variable'
     end
     when state(target) == before then fate = target 'was left as it was'
     otherwise fate = target 'was replaced and holds only what was written before the failure'
@@ -155,19 +155,22 @@ exists: procedure
   parse arg name
   return stream(name, 'c', 'query exists') <> ''
 
-/* Regina tells a folder by its stream command FSTAT, ooRexx by
-   SysIsFileDirectory; Linux's test command serves both there. */
+/* On Windows Regina tells a folder by its stream command FSTAT, ooRexx
+   by SysIsFileDirectory; on Linux the test command serves both. */
 isFolder: procedure expose windows oorexx
   parse arg name
   if \windows then return shell('test -d' quote(name)) = 0
   if oorexx then return SysIsFileDirectory(name)
   return word(stream(name, 'c', 'fstat'), 8) == 'Directory'
 
+/* remove(name): removes the file; 0 when it cannot be named to cmd,
+   which expands %...% even between quotes, so that del could hit another
+   file. */
 remove: procedure expose windows
   parse arg name
-  if windows then call shell 'del /f /q' quote(name) '>nul 2>&1'
-  else call shell 'rm -f --' quote(name)
-  return
+  if \windows then return shell('rm -f --' quote(name)) = 0
+  if pos('%', name) > 0 then return 0
+  return shell('del /f /q' quote(name) '>nul 2>&1') = 0
 
 /* A name as one word of the shell's command line: in single quotes for
    sh, in double quotes for cmd (a Windows file name holds none). */

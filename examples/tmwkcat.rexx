@@ -180,8 +180,8 @@ cleanUp:
   end
   return
 
-/* Regina tells a folder by its stream command FSTAT, ooRexx by
-   SysIsFileDirectory; Linux's test command serves both there. */
+/* On Windows Regina tells a folder by its stream command FSTAT, ooRexx
+   by SysIsFileDirectory; on Linux the test command serves both. */
 isFolder: procedure expose tempFiles windows oorexx
   parse arg name
   if \windows then return shell('test -d' quote(name)) = 0

@@ -191,6 +191,22 @@ class KvtGzip(Case):
                 if not existed:
                     self.assertFalse(target.exists())
 
+    def test_a_name_that_cmd_would_change(self):
+        # cmd expands %OS% even between quotes: del could remove another file.
+        good = gzip("-c", data=NOISE)
+        self.put("p%OS%.gz", good[: len(good) * 3 // 4])   # fails after many blocks
+        self.put("pWindows_NT", b"another file")
+        run = self.tool("kvtgzip.rexx", "-d", "p%OS%.gz")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(self.get("pWindows_NT"), b"another file")
+        if WINDOWS:
+            self.assertIn(b"p%OS% is left: cmd would read the % in its name", run.stderr)
+            got = self.get("p%OS%")
+            self.assertTrue(len(got) > 0 and NOISE.startswith(got))
+        else:
+            self.assertIn(b"p%OS% was removed again", run.stderr)
+            self.assertFalse((self.dir / "p%OS%").exists())
+
     def test_command_line_errors(self):
         for args, code, stream, text in (([], 2, "stderr", b"no file named"),
                                          (["-x", "a"], 2, "stderr", b"unknown option"),
