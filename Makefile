@@ -5,8 +5,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan check-i386 libraries package \
-        check-package install uninstall clean \
+.PHONY: all deps build demo check check-zlib check-large check-oorexx bench fuzz check-asan check-tsan check-i386 \
+        libraries package check-package install uninstall clean \
         windows-deps windows check-windows package-windows
 
 all: build
@@ -26,6 +26,14 @@ demo:
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# make check-zlib: the whole suite on zlib alone (-DREXXGZ_FAST_ENGINES=OFF)
+# in build-zlib/, so that the zlib path stays tested where the fast engines
+# are found.
+check-zlib: deps
+	cmake -S . -B build-zlib -DBUILD_TESTING=ON $(CMAKE_FLAGS) -DREXXGZ_FAST_ENGINES=OFF
+	cmake --build build-zlib -j $(JOBS)
+	ctest --test-dir build-zlib --output-on-failure -j $(JOBS)
+
 # make check-large: data past 4 GiB (over a minute, some 7 GB of memory); not
 # part of make check or CI.
 check-large: build
@@ -38,6 +46,7 @@ check-oorexx: deps
 	@OOREXX_SRC="$(OOREXX_SRC)" JOBS="$(JOBS)" scripts/check-oorexx.sh
 
 bench: build
+	@scripts/install-deps.sh bench
 	@bench/run.sh $(BUILD)
 
 fuzz: deps
@@ -82,9 +91,17 @@ uninstall:
 	@scripts/uninstall.sh $(BUILD)/installed_files.txt
 
 # Windows DLLs, cross-compiled with mingw-w64 into $(BUILD)/windows-ARCH/bin.
-# check-windows runs their tests under wine (a prefix in $(BUILD)/wine);
+# check-windows runs their tests under wine (a prefix in $(BUILD)/wine): the
+# test programs against our test host, and the REXX-level tests under Regina
+# 3.9.5 for Windows, built once per build folder from REGINA_WINDOWS_SOURCES
+# into $(BUILD)/regina-windows, and compared with Regina for Linux and the
+# Linux libraries of $(BUILD)/linux-reference.  Wine starts many programs at
+# once unreliably: WINE_JOBS tests at a time, in a session of the prefix
+# that scripts/wine-prefix.sh starts and keeps between them.
 # package-windows makes $(BUILD)/windows-ARCH/rexx-gzip-VERSION-windows-ARCH.zip.
 WINDOWS_ARCHES := x86_64 i686
+REGINA_WINDOWS_SOURCES ?= ../shared/regina-windows
+WINE_JOBS ?= 4
 windows_configure = cmake -S . -B $(BUILD)/windows-$(1) \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake $(2)
 
@@ -97,13 +114,19 @@ windows: windows-deps
 
 check-windows: windows-deps
 	@scripts/wine-prefix.sh $(BUILD)/wine
+	@JOBS=$(JOBS) scripts/build-regina-windows.sh $(REGINA_WINDOWS_SOURCES) $(BUILD)/regina-windows
+	cmake -S . -B $(BUILD)/linux-reference -DBUILD_TESTING=OFF
+	cmake --build $(BUILD)/linux-reference -j $(JOBS) --target kovalt tamwick
 	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=ON \
-	  -DWINE_PREFIX=$(abspath $(BUILD)/wine)) && \
+	  -DWINE_PREFIX=$(abspath $(BUILD)/wine) \
+	  -DREGINA_WINDOWS_DIR=$(abspath $(BUILD)/regina-windows/$(a)) \
+	  -DLINUX_LIBRARY_DIR=$(abspath $(BUILD)/linux-reference/lib)) && \
 	  cmake --build $(BUILD)/windows-$(a) -j $(JOBS) && \
-	  ctest --test-dir $(BUILD)/windows-$(a) --output-on-failure -j $(JOBS) &&) true
+	  scripts/wine-prefix.sh $(BUILD)/wine && \
+	  ctest --test-dir $(BUILD)/windows-$(a) --output-on-failure -j $(WINE_JOBS) -LE linux_only &&) true
 
 package-windows: windows
 	$(foreach a,$(WINDOWS_ARCHES),(cd $(BUILD)/windows-$(a) && cpack) &&) true
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-oorexx build-i386
+	rm -rf $(BUILD) build-zlib build-asan build-tsan build-fuzz build-oorexx build-i386

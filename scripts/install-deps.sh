@@ -5,6 +5,9 @@
 #                           regina need (make demo)
 #   install-deps.sh test    that and the tools of the test suite (make check);
 #                           the default
+#   install-deps.sh bench   that and the commands the benchmark sets beside the
+#                           file readers (make bench): pigz, libdeflate-gunzip,
+#                           and igzip on amd64
 #   install-deps.sh package what build needs and the tools that make the .deb
 #                           (make package)
 #   install-deps.sh lint    that and lintian (make check-package)
@@ -20,23 +23,30 @@ set -eu
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
 # ISA-L is packaged for amd64 alone.
 [ "$(dpkg --print-architecture)" = amd64 ] && build+=(libisal-dev)
+bench=(pigz libdeflate-tools)
+[ "$(dpkg --print-architecture)" = amd64 ] && bench+=(isal)
 package=(dpkg-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
 i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev:i386 libstdc++6:i386
       libc6-dbg:i386 libtinfo6:i386 libffi8:i386 libexpat1:i386)
-windows=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev libregina3-dev
-         libgtest-dev binutils wine wine64 wine32:i386 python3 gzip)
+# With what cross-building Regina for Windows needs (patch, and Linux regina
+# to run its resource script), Linux builds of the packages to compare
+# against, and python3-pefile to read the DLLs' version resource.
+windows=(cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
+         regina-rexx libregina3-dev libgtest-dev binutils wine wine64 wine32:i386 python3
+         python3-pefile gzip patch)
 
 case "${1:-test}" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
+    bench) packages=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
     package) packages=("${build[@]}" "${package[@]}") ;;
     lint)  packages=("${build[@]}" "${package[@]}" lintian) ;;
     oorexx) packages=(cmake g++ make libncurses-dev) ;;
     i386)  packages=("${build[@]}" "${test[@]}" "${i386[@]}") ;;
     windows) packages=("${windows[@]}") ;;
-    *) echo "usage: $0 [build|test|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|test|bench|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
 missing=()
