@@ -11,6 +11,9 @@ build has: kvtInflateString and DetmwkString the data or their failure
 ("2", error 40), kvtInflateFile and DetmwkFile their status, with the
 target holding exactly the full blocks that zlib decodes before the fault
 (none: not created).  Each verdict is computed here with Python's zlib.
+The one exception is the documented one: where ISA-L is built in
+($REXXGZ_ENGINES), the file readers take an ISA-L row whose data and
+CRC-32 are intact as ISA-L reads it.
 
 Where libdeflate can be loaded, each libdeflate row is checked to be one
 that libdeflate accepts and zlib refuses, so that the table tests what it
@@ -31,6 +34,7 @@ rexx_call.preload_sanitizer()
 KOVALT = rexx_call.kovalt()
 TAMWICK = rexx_call.tamwick()
 BLOCK = {"kvtInflateFile": 32768, "DetmwkFile": 4096}
+ISAL = "ISA-L" in os.environ.get("REXXGZ_ENGINES", "").split(",")
 
 
 # -- deflate streams bit by bit ---------------------------------------------
@@ -458,7 +462,7 @@ class CraftedStreams(unittest.TestCase):
 
     def test_file_readers_give_zlibs_verdict(self):
         source, target = path("source.gz"), path("target")
-        for name, member, _ in ROWS:
+        for name, member, leniency in ROWS:
             for function in BLOCK:
                 with self.subTest(row=name, reader=function):
                     with open(source, "wb") as f:
@@ -466,6 +470,11 @@ class CraftedStreams(unittest.TestCase):
                     if os.path.exists(target):
                         os.unlink(target)
                     ok = call_file(function, source, target)
+                    if ISAL and leniency == "ISA-L" and name.endswith("trailer of its data"):
+                        self.assertTrue(ok, "ISA-L's reading, confirmed by the CRC-32")
+                        with open(target, "rb") as f:
+                            self.assertEqual(f.read(), b"aa")
+                        continue
                     self.check_file_reader(function, member, ok, target)
 
     def test_file_readers_on_a_pipe_split_where_the_header_crc_is(self):
