@@ -145,14 +145,14 @@ Outcome salvage(int fd, const FileIdentity& info, const char* target_name, Descr
 Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
                     unsigned char* block, size_t size)
 {
-    // A regular file is read in pieces of kPiece bytes, in a buffer of their
-    // own where the blocks are smaller; anything else in blocks.
-    const bool own = info.regular && size < kPiece;
+    // A regular file read from its start is read in pieces of kPiece bytes, in
+    // a buffer of their own where the blocks are smaller; anything else in blocks.
+    const bool own = info.rereadable && size < kPiece;
     HeapBlock pieces(own ? static_cast<unsigned char*>(std::malloc(kPiece)) : nullptr);
     unsigned char* const buffer = pieces ? pieces.get() : block;
     const size_t room = pieces ? kPiece : size;
     const unsigned zlib_buffer = buffer_for(room);
-    Source s{nullptr, source->get(), 2 * size_t{zlib_buffer}, info.regular, false,
+    Source s{nullptr, source->get(), 2 * size_t{zlib_buffer}, info.rereadable, false,
              0, 0, 0, false};
     unsigned char isize[4];
     const int64_t length = s.seekable ? file_size(s.fd) : -1;

@@ -86,6 +86,42 @@ struct Writer {
     }
 };
 
+// Compresses the source into the target at `level` and closes the source;
+// the status of the work.  On a failure the member is left unfinished, so
+// that no reader takes what was written so far for the whole file.  After a
+// read error what was read is written out first, and no more.
+Status deflate_file(Descriptor* source, int target, int level)
+{
+    // The buffers are on the stack, so that nothing is allocated but zlib's
+    // own state.  A heap block taken before deflateInit2 moved that state and
+    // made deflate measurably slower (a fifth, on long runs of zeros at level 1).
+    unsigned char in[kCopySize];
+    unsigned char out[kOutSize];
+    ZStream stream;
+    if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
+        return kStatusTarget;
+    Writer writer{target, stream.get(), out};
+    std::memcpy(writer.out, kHeader, kHeaderSize);
+    writer.strm->next_out = writer.out + kHeaderSize;
+    writer.strm->avail_out = kOutSize - kHeaderSize;
+
+    unsigned long crc = crc32(0L, Z_NULL, 0);
+    for (;;) {
+        ssize_t got = read_some(source->get(), in, kCopySize);
+        if (got < 0) {
+            writer.sync();
+            return kStatusSource;
+        }
+        if (got == 0)
+            break;
+        crc = crc32(crc, in, static_cast<uInt>(got));
+        if (!writer.compress(in, static_cast<size_t>(got)))
+            return kStatusTarget;
+    }
+    source->close();
+    return writer.finish(crc) ? kStatusOk : kStatusFinish;
+}
+
 }  // namespace
 
 }  // namespace kovalt
@@ -109,41 +145,17 @@ REXXGZ_ENTRY(KVTDEFLATEFILE)
         return report(retstr, room, kStatusSource);
     FileName target_name;
     Descriptor target;
+    FileIdentity made;
     if (!read_file_name(argv[1], &target_name) ||
-        !open_target(target_name.c_str(), source_info, &target))
+        !open_target(target_name.c_str(), source_info, &target, &made))
         return report(retstr, room, kStatusTarget);
 
-    // The buffers are on the stack, so that nothing is allocated but zlib's
-    // own state.  A heap block taken before deflateInit2 moved that state and
-    // made deflate measurably slower (a fifth, on long runs of zeros at level 1).
-    unsigned char in[kCopySize];
-    unsigned char out[kOutSize];
-    ZStream stream;
-    if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
-        return report(retstr, room, kStatusTarget);
-    Writer writer{target.get(), stream.get(), out};
-    std::memcpy(writer.out, kHeader, kHeaderSize);
-    writer.strm->next_out = writer.out + kHeaderSize;
-    writer.strm->avail_out = kOutSize - kHeaderSize;
-
-    // On a failure the member is left unfinished, so that no reader takes
-    // what was written so far for the whole file.  After a read error what
-    // was read is written out first, and no more.
-    unsigned long crc = crc32(0L, Z_NULL, 0);
-    for (;;) {
-        ssize_t got = read_some(source.get(), in, kCopySize);
-        if (got < 0) {
-            writer.sync();
-            return report(retstr, room, kStatusSource);
-        }
-        if (got == 0)
-            break;
-        crc = crc32(crc, in, static_cast<uInt>(got));
-        if (!writer.compress(in, static_cast<size_t>(got)))
-            return report(retstr, room, kStatusTarget);
-    }
-    source.close();
-    if (!writer.finish(crc) || !target.close())
-        return report(retstr, room, kStatusFinish);
-    return report(retstr, room, kStatusOk);
+    Status status = deflate_file(&source, target.get(), level);
+    if (!target.close() && status == kStatusOk)
+        status = kStatusFinish;
+    // A target the call could not write in full goes, as with gzip: left, an
+    // empty or cut-short file would pass for a source in its own right.
+    if (status == kStatusTarget || status == kStatusFinish)
+        remove_target(target_name.c_str(), made);
+    return report(retstr, room, status);
 }

@@ -7,6 +7,40 @@
 namespace tamwick {
 namespace {
 
+// Compresses the source into the open target, `got` bytes of it (or a read
+// error) already in `block`.  Closes both, the plain source first.
+FileStatus write_gzip(Descriptor* source, Descriptor* target, unsigned char* block, ssize_t got)
+{
+    GzFile gz(gzdopen(target->get(), "wb"));
+    if (!gz)
+        return FileStatus::target;
+    const int target_fd = target->release();  // gzclose() closes it from now on
+
+    FileStatus status = FileStatus::ok;
+    while (got > 0) {
+        if (gzwrite(gz.get(), block, static_cast<unsigned>(got)) != got) {
+            status = FileStatus::target;
+            break;
+        }
+        got = read_some(source->get(), block, kCopySize);
+        if (got < 0)
+            status = FileStatus::source;
+    }
+    // After a read error the member must not look complete: what was read
+    // goes out in full, then writes through the descriptor are made to fail,
+    // so that the last block and the trailer never reach the target, even
+    // where no descriptor is left to open.  Every reader then finds the data
+    // cut short.
+    if (status == FileStatus::source) {
+        gzflush(gz.get(), Z_SYNC_FLUSH);
+        end_writes(target_fd, source);
+    }
+    source->close();
+    if (gz.close() != Z_OK && status == FileStatus::ok)
+        status = FileStatus::target;
+    return status;
+}
+
 FileStatus gzip_file(const char* source_name, const char* target_name)
 {
     Descriptor source;
@@ -21,35 +55,15 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
         return FileStatus::source;
 
     Descriptor target;
-    if (!open_target(target_name, source_info, &target))
+    FileIdentity made;
+    if (!open_target(target_name, source_info, &target, &made))
         return FileStatus::target;
-    GzFile gz(gzdopen(target.get(), "wb"));
-    if (!gz)
-        return FileStatus::target;
-    const int target_fd = target.release();  // gzclose() closes it from now on
-
-    FileStatus status = FileStatus::ok;
-    while (got > 0) {
-        if (gzwrite(gz.get(), block, static_cast<unsigned>(got)) != got) {
-            status = FileStatus::target;
-            break;
-        }
-        got = read_some(source.get(), block, sizeof block);
-        if (got < 0)
-            status = FileStatus::source;
-    }
-    // After a read error the member must not look complete: what was read
-    // goes out in full, then the descriptor is turned to the null device, so
-    // that the last block and the trailer never reach the target.  Every
-    // reader then finds the data cut short.
-    if (status == FileStatus::source) {
-        gzflush(gz.get(), Z_SYNC_FLUSH);
-        divert_to_null(target_fd);
-    }
-    // The plain source is closed first, then the gzip data are finished.
-    source.close();
-    if (gz.close() != Z_OK && status == FileStatus::ok)
-        status = FileStatus::target;
+    const FileStatus status = write_gzip(&source, &target, block, got);
+    // A target that could not be written in full goes, as with gzip: left,
+    // an empty or cut-short file would pass for a source in its own right.
+    target.close();
+    if (status == FileStatus::target)
+        remove_target(target_name, made);
     return status;
 }
 

@@ -152,9 +152,19 @@ void expect_child_clean(int code, const std::string& skip_reason)
 }
 
 // A mount namespace of the child's own, so that its mounts vanish with it.
+// Without root's powers a user namespace of its own, where the child is
+// root, lets it mount a tmpfs all the same, where the kernel allows one.
 bool private_mounts()
 {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !rexxtest::write_file("/proc/self/setgroups", "deny") ||
+            !rexxtest::write_file("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !rexxtest::write_file("/proc/self/gid_map", "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // Becomes the user nobody (when root) and checks `dir` is still reachable.
@@ -223,27 +233,54 @@ TEST(FileFaults, TargetOnAFullDevice)
     EXPECT_EQ(faults.count, 0);
 }
 
+// A target on a small tmpfs that fills up, with room for none of the data,
+// for a page, for a few and for most of the 64 KiB, and a target that held
+// data before.  A writer that fails on its target ("2", or "4" from
+// kvtDeflateFile) removes the file it created or emptied, so that no reader
+// takes an empty or cut-short file for a source of its own; the readers keep
+// the plain data they wrote before the device filled up.
 TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
 {
+    constexpr size_t kPage = 4096, kSize = 16 * kPage;
     const std::string dir = folder("tmpfs");
     const Sources src(dir);
+    const std::string data = plain_data();
     const std::string mnt = folder("tmpfs/mnt");
     const int code = in_child([&] {
         if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
             return kSkip;
+        const std::string filler = mnt + "/filler", target = mnt + "/target";
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
-            const std::string target = mnt + "/target";
-            call_and_check(faults, f, src.of(f), target, f.write_fails, "target on a full tmpfs");
-            // what was written before the device filled up stays
-            struct stat st;
-            faults.check(::stat(target.c_str(), &st) == 0 && st.st_size > 0,
-                         std::string(f.name) + ": the partial target is gone");
-            ::unlink(target.c_str());
+        for (const size_t room : {size_t{0}, kPage, 4 * kPage, 12 * kPage}) {
+            for (const bool existing : {false, true}) {
+                for (const FileFunction& f : kFunctions) {
+                    const std::string what = "target on a tmpfs with " + std::to_string(room) +
+                                             " bytes free" + (existing ? ", replacing a file" : "");
+                    ::unlink(target.c_str());
+                    if (existing)
+                        rexxtest::write_file(target, std::string(kPage, 'o'));
+                    const size_t held = existing ? kPage : 0;
+                    rexxtest::write_file(filler, std::string(kSize - room - held, 'f'));
+                    call_and_check(faults, f, src.of(f), target, f.write_fails, what);
+                    const std::string label = std::string(f.name) + ", " + what;
+                    if (f.gzip_source) {
+                        bool there = false;
+                        const std::string written = rexxtest::read_file(target, &there);
+                        faults.check(there && written == data.substr(0, written.size()),
+                                     label + ": the data written before the fault are not kept");
+                        faults.check(room == 0 || !written.empty(),
+                                     label + ": nothing of the data was kept");
+                    } else {
+                        faults.check(!rexxtest::file_exists(target),
+                                     label + ": the target that failed is still there");
+                    }
+                }
+            }
         }
         return faults.count ? 1 : 0;
     });
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN, or a "
+                             "user namespace of one's own)");
 }
 
 TEST(FileFaults, TargetOnAReadOnlyMount)
