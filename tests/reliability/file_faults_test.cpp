@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -358,6 +359,30 @@ TEST(FileFaults, SourceWhoseReadsFail)
     EXPECT_EQ(faults.count, 0);
 }
 
+// What is wrong with the gzip file `target` that a writer left after the
+// source's reads failed at `read` bytes of `data`: "" when it holds all of
+// those bytes and every reader (zlib, the gzip command, Python's gzip)
+// finds it cut short.
+std::string cut_short_member(const std::string& target, const std::string& data, size_t read)
+{
+    const std::string written = rexxtest::read_file(target);
+    std::string back;
+    if (written.empty())
+        return "the target is empty";
+    if (reftest::inflate_with(written, 16 + MAX_WBITS, &back))
+        return "zlib reads the target as complete";
+    if (back != data.substr(0, read))
+        return "zlib decodes " + std::to_string(back.size()) + " bytes, not the " +
+               std::to_string(read) + " read";
+    const std::string quoted = "'" + target + "'";
+    if (std::system(("gzip -t " + quoted + " 2>/dev/null").c_str()) == 0)
+        return "gzip -t passes it";
+    if (std::system(("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " + quoted +
+                     " 2>/dev/null").c_str()) == 0)
+        return "Python's gzip reads it";
+    return "";
+}
+
 // Reads that fail after 100000 bytes of the source.  The gzip writers leave
 // a target that every reader (zlib, the gzip command, Python's gzip) finds
 // cut short, never one that looks complete (not even an empty file), and
@@ -389,18 +414,62 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
             EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
             continue;
         }
-        std::string back;
-        EXPECT_FALSE(written.empty()) << f.name;
-        EXPECT_FALSE(reftest::inflate_with(written, 16 + MAX_WBITS, &back)) << f.name;
-        EXPECT_TRUE(back == data.substr(0, back.size())) << f.name;
-        EXPECT_EQ(back.size(), static_cast<size_t>(kAfter)) << f.name;
-        const std::string quoted = "'" + target + "'";
-        EXPECT_NE(std::system(("gzip -t " + quoted + " 2>/dev/null").c_str()), 0) << f.name;
-        EXPECT_NE(std::system(("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " +
-                               quoted + " 2>/dev/null").c_str()),
-                  0)
-            << f.name;
+        EXPECT_EQ(cut_short_member(target, data, kAfter), "") << f.name;
     }
+}
+
+// The same with the process at its descriptor limit: the source and the
+// target take the last two free descriptors, so that not even /dev/null can
+// be opened when the read fails.  The gzip writers still leave the member
+// unfinished.  The source is named, and reached through /dev/fd/N open for
+// reading and writing, which cannot take the target's place.
+TEST(FileFaults, SourceWhoseReadsFailPartWayAtTheDescriptorLimit)
+{
+    constexpr off_t kAfter = 100000;
+    const std::string dir = folder("fdlimit");
+    const Sources src(dir);
+    const std::string data = plain_data();
+    const int code = in_child([&] {
+        Faults faults;
+        for (const FileFunction& f : kFunctions) {
+            if (f.gzip_source)
+                continue;
+            const int both_ways = ::open(src.plain.c_str(), O_RDWR | O_CLOEXEC);
+            const std::string through = "/dev/fd/" + std::to_string(both_ways);
+            for (const std::string& source : {src.plain, through}) {
+                const std::string what = std::string(f.name) + ", source " + source;
+                const std::string target = dir + "/target-" + f.name;
+                ::unlink(target.c_str());
+                ::stat(src.plain.c_str(), &read_fault::armed);
+                ::lseek(both_ways, 0, SEEK_SET);
+                // The two lowest free descriptors: the call's source and target.
+                const int first = ::open("/dev/null", O_RDONLY), second = ::open("/dev/null", O_RDONLY);
+                ::close(first);
+                ::close(second);
+                rlimit was{}, limit{};
+                ::getrlimit(RLIMIT_NOFILE, &was);
+                limit = was;
+                limit.rlim_cur = static_cast<rlim_t>(second + 1);
+                faults.check(::setrlimit(RLIMIT_NOFILE, &limit) == 0, what + ": no limit set");
+                const int a = ::open("/dev/null", O_RDONLY), b = ::open("/dev/null", O_RDONLY);
+                const bool third = ::open("/dev/null", O_RDONLY) >= 0 || errno != EMFILE;
+                faults.check(a >= 0 && b >= 0 && !third, what + ": the limit leaves not two free");
+                ::close(a);
+                ::close(b);
+                read_fault::after = kAfter;
+                const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
+                read_fault::after = -1;
+                ::setrlimit(RLIMIT_NOFILE, &was);
+                faults.check(r.value == "1", what + ": status '" + r.value + "'");
+                const std::string fault = cut_short_member(target, data, kAfter);
+                faults.check(fault.empty(), what + ": " + fault);
+                faults.check(rexxtest::read_file(src.plain) == data, what + ": the source changed");
+            }
+            ::close(both_ways);
+        }
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "");
 }
 
 // The target names the source's own file: by the same name, through a hard
