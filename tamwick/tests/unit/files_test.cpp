@@ -1,6 +1,7 @@
 // TmwkFile and DetmwkFile: round trips checked with zlib's own reader, the
 // statuses, the file-name rules, the order in which files are touched, and
 // that every descriptor is closed on every path.
+#include "failed_target.h"
 #include "gzip_ref.h"
 #include "late_damage.h"
 #include "member_check.h"
@@ -190,6 +191,13 @@ TEST_F(Files, FullDiskIsStatusTwo)
     EXPECT_EQ(status("DETMWKFILE", scratch("small.gz"), "/dev/full"), "2");
     // A device target is written as it is, not emptied.
     EXPECT_EQ(status("DETMWKFILE", scratch("big.gz"), "/dev/null"), "");
+}
+
+// A target that cannot be written in full is removed when the call created
+// or emptied it.
+TEST_F(Files, FailedTargetIsRemoved)
+{
+    rexxtest::expect_failed_targets_removed(tamwick(), "TMWKFILE", {"2"});
 }
 
 TEST_F(Files, SameFileAsTargetIsRefusedUntouched)
