@@ -85,31 +85,38 @@ def run(function, source, target, stdin=subprocess.DEVNULL, stdout=subprocess.DE
         return f.read().decode()[len("status "):]
 
 
-def collect(end, into):
-    """Reads `end` (a file descriptor or a socket) to its end, in a thread."""
+def pair(kind, program_reads):
+    """(our end, the program's end) of a "pipe" or a "socket", as descriptors."""
+    if kind == "socket":
+        ours, theirs = socket.socketpair()
+        return ours.detach(), theirs.detach()
+    read_end, write_end = os.pipe()
+    return (write_end, read_end) if program_reads else (read_end, write_end)
+
+
+def collect(fd, into):
+    """Reads `fd` to its end in a thread, appending the bytes to `into`, and
+    closes it."""
     def work():
         chunks = []
         while True:
-            chunk = end.recv(65536) if isinstance(end, socket.socket) else os.read(end, 65536)
+            chunk = os.read(fd, 65536)
             if not chunk:
                 break
             chunks.append(chunk)
+        os.close(fd)
         into.append(b"".join(chunks))
     t = threading.Thread(target=work, daemon=True)
     t.start()
     return t
 
 
-def feed(end, data):
-    """Writes `data` into `end` and closes it, in a thread."""
+def feed(fd, data):
+    """Writes `data` into `fd` in a thread and closes it."""
     def work():
         try:
-            if isinstance(end, socket.socket):
-                end.sendall(data)
-                end.shutdown(socket.SHUT_WR)
-            else:
-                with os.fdopen(end, "wb") as f:
-                    f.write(data)
+            with os.fdopen(fd, "wb") as f:
+                f.write(data)
         except BrokenPipeError:
             pass
     t = threading.Thread(target=work, daemon=True)
@@ -178,45 +185,25 @@ class Appending(unittest.TestCase):
                 self.assertEqual(plain_of(reads_gzip, written[len(before):end]), DATA)
                 self.assertEqual(written[end:], tail[end - len(before):])
 
-    def test_to_a_pipe_after_what_it_carries(self):
+    def test_to_a_pipe_or_socket_after_what_it_carries(self):
         for function, reads_gzip, ok in FUNCTIONS:
             source = write_file("source", source_bytes(reads_gzip))
-            for name, stream in OUTPUT_NAMES:
-                with self.subTest(function=function, target=name):
-                    before = earlier_bytes(reads_gzip)
-                    read_end, write_end = os.pipe()
-                    got = []
-                    reader = collect(read_end, got)
-                    os.write(write_end, before)
-                    try:
-                        status = run(function, source, name, **{stream: write_end})
-                    finally:
-                        os.close(write_end)
-                        reader.join(TIMEOUT)
-                        os.close(read_end)
-                    self.assertEqual(status, ok)
-                    self.assertEqual(got[0][:len(before)], before)
-                    self.assertEqual(plain_of(reads_gzip, got[0][len(before):]), DATA)
-
-    def test_to_a_socket_after_what_it_carries(self):
-        for function, reads_gzip, ok in FUNCTIONS:
-            source = write_file("source", source_bytes(reads_gzip))
-            for name, stream in OUTPUT_NAMES:
-                with self.subTest(function=function, target=name):
-                    before = earlier_bytes(reads_gzip)
-                    ours, theirs = socket.socketpair()
-                    got = []
-                    reader = collect(ours, got)
-                    theirs.sendall(before)
-                    try:
-                        status = run(function, source, name, **{stream: theirs.fileno()})
-                    finally:
-                        theirs.close()
-                        reader.join(TIMEOUT)
-                        ours.close()
-                    self.assertEqual(status, ok)
-                    self.assertEqual(got[0][:len(before)], before)
-                    self.assertEqual(plain_of(reads_gzip, got[0][len(before):]), DATA)
+            for kind in ("pipe", "socket"):
+                for name, stream in OUTPUT_NAMES:
+                    with self.subTest(function=function, kind=kind, target=name):
+                        before = earlier_bytes(reads_gzip)
+                        ours, theirs = pair(kind, program_reads=False)
+                        got = []
+                        reader = collect(ours, got)
+                        os.write(theirs, before)
+                        try:
+                            status = run(function, source, name, **{stream: theirs})
+                        finally:
+                            os.close(theirs)
+                            reader.join(TIMEOUT)
+                        self.assertEqual(status, ok)
+                        self.assertEqual(got[0][:len(before)], before)
+                        self.assertEqual(plain_of(reads_gzip, got[0][len(before):]), DATA)
 
     def test_a_failed_write_keeps_the_file_it_did_not_make(self):
         # Writes past a file size limit fail (EFBIG, SIGXFSZ ignored): the
@@ -249,42 +236,33 @@ class Reading(unittest.TestCase):
                         self.assertEqual(status, ok)
                         self.assertEqual(plain_of(reads_gzip, read_file("from-file")), DATA)
 
-    def test_from_a_pipe(self):
+    def test_from_a_pipe_or_socket(self):
         for function, reads_gzip, ok in FUNCTIONS:
-            for name in INPUT_NAMES:
-                with self.subTest(function=function, source=name):
-                    read_end, write_end = os.pipe()
-                    writer = feed(write_end, source_bytes(reads_gzip))
-                    try:
-                        status = run(function, name, path("from-pipe"), stdin=read_end)
-                    finally:
-                        os.close(read_end)
-                        writer.join(TIMEOUT)
-                    self.assertEqual(status, ok)
-                    self.assertEqual(plain_of(reads_gzip, read_file("from-pipe")), DATA)
-
-    def test_from_a_socket(self):
-        for function, reads_gzip, ok in FUNCTIONS:
-            for name in INPUT_NAMES:
-                with self.subTest(function=function, source=name):
-                    ours, theirs = socket.socketpair()
-                    writer = feed(ours, source_bytes(reads_gzip))
-                    try:
-                        status = run(function, name, path("from-socket"), stdin=theirs.fileno())
-                    finally:
-                        theirs.close()
-                        writer.join(TIMEOUT)
-                        ours.close()
-                    self.assertEqual(status, ok)
-                    self.assertEqual(plain_of(reads_gzip, read_file("from-socket")), DATA)
+            for kind in ("pipe", "socket"):
+                for name in INPUT_NAMES:
+                    with self.subTest(function=function, kind=kind, source=name):
+                        ours, theirs = pair(kind, program_reads=True)
+                        writer = feed(ours, source_bytes(reads_gzip))
+                        try:
+                            status = run(function, name, path("from-" + kind), stdin=theirs)
+                        finally:
+                            os.close(theirs)
+                            writer.join(TIMEOUT)
+                        self.assertEqual(status, ok)
+                        self.assertEqual(plain_of(reads_gzip, read_file("from-" + kind)), DATA)
 
     def test_socket_in_and_socket_out(self):
         for function, reads_gzip, ok in FUNCTIONS:
             with self.subTest(function):
                 ours, theirs = socket.socketpair()
                 got = []
-                writer = feed(ours, source_bytes(reads_gzip))
-                reader = collect(ours, got)
+                reader = collect(os.dup(ours.fileno()), got)
+
+                def send():
+                    ours.sendall(source_bytes(reads_gzip))
+                    ours.shutdown(socket.SHUT_WR)
+                writer = threading.Thread(target=send, daemon=True)
+                writer.start()
                 try:
                     status = run(function, "/dev/stdin", "/dev/stdout", stdin=theirs.fileno(),
                                  stdout=theirs.fileno())
