@@ -9,43 +9,16 @@ command) finds cut short: never a complete one."""
 import gzip
 import os
 import pty
-import shlex
 import subprocess
 import threading
 import tty
 import unittest
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CALL = os.path.join(HERE, "stream_call.rexx")
-REXX = shlex.split(os.environ.get("REXX", "regina"))
-ENV = dict(os.environ)
-if os.environ.get("TEST_PRELOAD"):
-    ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
-SCRATCH = os.environ.get("TEST_SCRATCH", ".")
-TIMEOUT = 60
+from stream_calls import TIMEOUT, path, run
 
 WRITERS = [("kvtDeflateFile", "0"), ("TmwkFile", "")]
 DATA = os.urandom(50000) + b"the same line again\n" * 5000
-
-
-def path(name):
-    return os.path.join(SCRATCH, name)
-
-
-def run(limit, function, source, target, stdin):
-    """The result of one call with at most `limit` open files, or None."""
-    status = path("status")
-    if os.path.exists(status):
-        os.unlink(status)
-    command = "ulimit -n %d && exec %s" % (limit, " ".join(
-        shlex.quote(w) for w in REXX + [CALL, function, source, target, status]))
-    subprocess.run(["bash", "-c", command], stdin=stdin, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=TIMEOUT, env=ENV)
-    if not os.path.exists(status):
-        return None
-    with open(status, "rb") as f:
-        return f.read().decode()[len("status "):]
 
 
 def lowest_limit(function, ok):
@@ -54,7 +27,7 @@ def lowest_limit(function, ok):
         f.write(DATA)
     for limit in range(3, 65):
         with open(path("plain"), "rb") as stdin:
-            if run(limit, function, "/dev/stdin", path("probe.gz"), stdin) == ok:
+            if run(function, "/dev/stdin", path("probe.gz"), limit=limit, stdin=stdin) == ok:
                 return limit
     return None
 
@@ -90,7 +63,7 @@ class DescriptorLimit(unittest.TestCase):
                     os.unlink(target)
                 master, writer = failing_terminal()
                 try:
-                    status = run(limit, function, "/dev/stdin", target, master)
+                    status = run(function, "/dev/stdin", target, limit=limit, stdin=master)
                 finally:
                     os.close(master)
                     writer.join(TIMEOUT)

@@ -17,14 +17,7 @@ import subprocess
 import threading
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CALL = os.path.join(HERE, "stream_call.rexx")
-REXX = shlex.split(os.environ.get("REXX", "regina"))
-ENV = dict(os.environ)
-if os.environ.get("TEST_PRELOAD"):
-    ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
-SCRATCH = os.environ.get("TEST_SCRATCH", ".")
-TIMEOUT = 60
+from stream_calls import ENV, TIMEOUT, command, path, result, run
 
 # (function, reads gzip, success result)
 FUNCTIONS = [("kvtDeflateFile", False, "0"), ("kvtInflateFile", True, "0"),
@@ -33,10 +26,6 @@ WRITERS = [f for f in FUNCTIONS if not f[1]]
 
 DATA = b"".join(b"line %d of the data, %s\n" % (i, b"xyz" * (i % 7)) for i in range(40000))
 EARLIER = b"what was there before\n"
-
-
-def path(name):
-    return os.path.join(SCRATCH, name)
 
 
 def source_bytes(reads_gzip):
@@ -62,27 +51,6 @@ def write_file(name, data):
 def read_file(name):
     with open(path(name), "rb") as f:
         return f.read()
-
-
-def fresh_status():
-    """The file the driver writes the result to, not there yet."""
-    status = path("status")
-    if os.path.exists(status):
-        os.unlink(status)
-    return status
-
-
-def run(function, source, target, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, pass_fds=(), preexec_fn=None):
-    """The result of one call, or None when the program gave none."""
-    status = fresh_status()
-    p = subprocess.run(REXX + [CALL, function, source, target, status], stdin=stdin,
-                       stdout=stdout, stderr=stderr, pass_fds=pass_fds, preexec_fn=preexec_fn,
-                       timeout=TIMEOUT, env=ENV)
-    if p.returncode != 0 or not os.path.exists(status):
-        return None
-    with open(status, "rb") as f:
-        return f.read().decode()[len("status "):]
 
 
 def pair(kind, program_reads):
@@ -136,11 +104,11 @@ class Appending(unittest.TestCase):
         # printf 'two\n' | rexx prog.rexx >> app.gz, the program calling
         # kvtDeflateFile('/dev/stdin', '/dev/stdout', 9).
         write_file("app.gz", gzip.compress(b"one\n"))
-        fresh_status()
-        shell = "printf 'two\\n' | %s %s kvtDeflateFile /dev/stdin /dev/stdout %s >> %s" % (
-            " ".join(shlex.quote(w) for w in REXX), CALL, path("status"), path("app.gz"))
+        words = command("kvtDeflateFile", "/dev/stdin", "/dev/stdout")
+        shell = "printf 'two\\n' | %s >> %s" % (" ".join(shlex.quote(w) for w in words),
+                                               path("app.gz"))
         subprocess.run(["bash", "-c", shell], timeout=TIMEOUT, env=ENV, check=True)
-        self.assertEqual(read_file("status"), b"status 0")
+        self.assertEqual(result(), "0")
         self.assertEqual(gzip.decompress(read_file("app.gz")), b"one\ntwo\n")
         zcat = subprocess.run(["zcat", path("app.gz")], capture_output=True, check=True)
         self.assertEqual(zcat.stdout, b"one\ntwo\n")
