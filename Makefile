@@ -82,9 +82,17 @@ uninstall:
 	@scripts/uninstall.sh $(BUILD)/installed_files.txt
 
 # Windows DLLs, cross-compiled with mingw-w64 into $(BUILD)/windows-ARCH/bin.
-# check-windows runs their tests under wine (a prefix in $(BUILD)/wine);
+# check-windows runs their tests under wine (a prefix in $(BUILD)/wine): the
+# test programs against our test host, and the REXX-level tests under Regina
+# 3.9.5 for Windows, built once per build folder from REGINA_WINDOWS_SOURCES
+# into $(BUILD)/regina-windows, and compared with Regina for Linux and the
+# Linux libraries of $(BUILD)/linux-reference.  Wine starts many programs at
+# once unreliably: WINE_JOBS tests at a time, in a session of the prefix
+# that scripts/wine-prefix.sh starts and keeps between them.
 # package-windows makes $(BUILD)/windows-ARCH/rexx-gzip-VERSION-windows-ARCH.zip.
 WINDOWS_ARCHES := x86_64 i686
+REGINA_WINDOWS_SOURCES ?= ../shared/regina-windows
+WINE_JOBS ?= 4
 windows_configure = cmake -S . -B $(BUILD)/windows-$(1) \
 	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake $(2)
 
@@ -97,10 +105,16 @@ windows: windows-deps
 
 check-windows: windows-deps
 	@scripts/wine-prefix.sh $(BUILD)/wine
+	@JOBS=$(JOBS) scripts/build-regina-windows.sh $(REGINA_WINDOWS_SOURCES) $(BUILD)/regina-windows
+	cmake -S . -B $(BUILD)/linux-reference -DBUILD_TESTING=OFF
+	cmake --build $(BUILD)/linux-reference -j $(JOBS) --target kovalt tamwick
 	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=ON \
-	  -DWINE_PREFIX=$(abspath $(BUILD)/wine)) && \
+	  -DWINE_PREFIX=$(abspath $(BUILD)/wine) \
+	  -DREGINA_WINDOWS_DIR=$(abspath $(BUILD)/regina-windows/$(a)) \
+	  -DLINUX_LIBRARY_DIR=$(abspath $(BUILD)/linux-reference/lib)) && \
 	  cmake --build $(BUILD)/windows-$(a) -j $(JOBS) && \
-	  ctest --test-dir $(BUILD)/windows-$(a) --output-on-failure -j $(JOBS) &&) true
+	  scripts/wine-prefix.sh $(BUILD)/wine && \
+	  ctest --test-dir $(BUILD)/windows-$(a) --output-on-failure -j $(WINE_JOBS) -LE linux_only &&) true
 
 package-windows: windows
 	$(foreach a,$(WINDOWS_ARCHES),(cd $(BUILD)/windows-$(a) && cpack) &&) true

@@ -7,6 +7,13 @@
 #
 # REXX_HOST chooses the interpreter of the REXX-level tests (label "rexx"):
 # regina, or oorexx with OOREXX_REXX naming ooRexx's rexx program.
+#
+# The Windows build registers the same REXX-level tests, from the same
+# folders, under Regina for Windows (tests/windows/regina).  A test that
+# only Linux can have (FIFOs, /dev/full, signals, a second file system,
+# Linux's shell commands) carries the label "linux_only", with a comment
+# saying which of these it needs; make check-windows leaves such tests out
+# by that label.
 
 find_package(GTest REQUIRED)
 
@@ -54,19 +61,7 @@ elseif(SANITIZE STREQUAL "thread")
   set(TEST_PRELOAD "${TSAN_RUNTIME}")
 endif()
 
-# The scratch folder of test NAME, emptied before every run of the test: a
-# fixture test NAME.scratch empties it, and NAME requires that fixture once
-# the directory has added it (the call is deferred to the directory's end).
-# So no result depends on what an earlier run, a failed one above all, left.
-function(_scratch_dir name out)
-  set(dir ${CMAKE_BINARY_DIR}/scratch/${name})
-  file(MAKE_DIRECTORY ${dir})
-  add_test(NAME ${name}.scratch
-           COMMAND ${CMAKE_COMMAND} -DFOLDER=${dir} -P ${PROJECT_SOURCE_DIR}/cmake/empty_folder.cmake)
-  set_tests_properties(${name}.scratch PROPERTIES FIXTURES_SETUP scratch.${name})
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES FIXTURES_REQUIRED [[scratch.${name}]])")
-  set(${out} ${dir} PARENT_SCOPE)
-endfunction()
+include(${PROJECT_SOURCE_DIR}/cmake/TestFolders.cmake)
 
 # add_unit_test(NAME SOURCES...): a GoogleTest program that loads the built
 # libraries with dlopen.  KOVALT_LIBRARY and TAMWICK_LIBRARY hold their paths.

@@ -31,6 +31,21 @@ add_subdirectory(common)
 add_subdirectory(kovalt)
 add_subdirectory(tamwick)
 
+# Each DLL carries a version resource: the product, what the DLL is, the
+# version of project(VERSION), the copyright line of LICENSE and the licence.
+enable_language(RC)
+file(STRINGS LICENSE RC_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT RC_COPYRIGHT)
+  message(FATAL_ERROR "no copyright line in LICENSE")
+endif()
+foreach(package kovalt tamwick)
+  set(RC_NAME ${package})
+  get_target_property(RC_MODULE ${package} REXX_MODULE)
+  set(RC_DESCRIPTION "${package}: gzip files and strings for REXX (module ${RC_MODULE})")
+  configure_file(cmake/windows/version.rc.in ${CMAKE_BINARY_DIR}/${package}_version.rc @ONLY)
+  target_sources(${package} PRIVATE ${CMAKE_BINARY_DIR}/${package}_version.rc)
+endforeach()
+
 # make package-windows: one zip of the DLLs, the README, the licence, the
 # documentation and the examples, rexx-gzip-VERSION-windows-ARCH.zip.
 install(TARGETS kovalt tamwick RUNTIME DESTINATION .)

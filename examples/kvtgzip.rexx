@@ -10,11 +10,18 @@
  * file stays behind; one that -f replaced keeps what was written, and the
  * message says which.  With -d a source that is not gzip data is refused.
  *
+ * It runs on Linux and on Windows alike; on Windows it needs no command
+ * but cmd's own del, which removes a target that a failed call created.
+ *
  * Exit code: 0 when every file was done, 1 when at least one was not,
  * 2 for a wrong command line or when kovalt cannot be loaded.
  */
 signal on syntax
 parse arg args
+parse source system .
+windows = abbrev(translate(system), 'WIN')
+parse version version
+oorexx = pos('ooRexx', version) > 0
 
 decompress = 0
 force = 0
@@ -45,7 +52,10 @@ if files = '' then call usage 2, 'no file named'
 
 if rxfuncadd('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') <> 0 then
   if rxfuncquery('kvtLoadFuncs') <> 0 then do
-    call complain 'cannot load kovalt: libkovalt.so is not installed and not on LD_LIBRARY_PATH'
+    if windows then
+      call complain 'cannot load kovalt: kovalt.dll is not beside the interpreter''s program,',
+                    'in the current folder or on PATH, or is of the other architecture'
+    else call complain 'cannot load kovalt: libkovalt.so is not installed and not on LD_LIBRARY_PATH'
     exit 2
   end
 call kvtLoadFuncs
@@ -58,7 +68,7 @@ do i = 1 to words(files)
 end
 exit (failures > 0)
 
-gzipOne: procedure expose force verbose
+gzipOne: procedure expose force verbose windows oorexx
   parse arg source, level
   if right(source, 3) == '.gz' then return complain(source': already has the .gz suffix, left unchanged')
   target = source'.gz'
@@ -77,7 +87,7 @@ gzipOne: procedure expose force verbose
   if verbose then call report source, target, stream(source, 'c', 'query size'), stream(target, 'c', 'query size')
   return 1
 
-gunzipOne: procedure expose force verbose
+gunzipOne: procedure expose force verbose windows oorexx
   parse arg source
   if right(source, 3) \== '.gz' | length(source) = 3 then return complain(source': has no .gz suffix, ignored')
   target = left(source, length(source) - 3)
@@ -107,13 +117,14 @@ report: procedure
   say source '->' target':' plain 'bytes plain,' packed 'bytes compressed'saved
   return
 
-readable: procedure
+readable: procedure expose windows oorexx
   parse arg name
-  if \exists(name) then return complain(name': no such file')
+  /* A folder first: ooRexx's QUERY EXISTS does not see folders. */
   if isFolder(name) then return complain(name': is a folder, left alone')
+  if \exists(name) then return complain(name': no such file')
   return 1
 
-writable: procedure expose force
+writable: procedure expose force windows oorexx
   parse arg name
   if isFolder(name) then return complain(name': a folder of that name is in the way')
   if exists(name) & \force then return complain(name': already exists; use -f to replace it')
@@ -127,13 +138,13 @@ state: procedure
 
 /* failed(why, target, before): after a failure, removes a target that the
    call created, says why and what became of the target, and returns 0. */
-failed: procedure
+failed: procedure expose windows
   parse arg why, target, before
   select
     when before == '' & \exists(target) then fate = target 'was not created'
     when before == '' then do
-      call shell 'rm -f --' quote(target)
-      fate = target 'was removed again'
+      if remove(target) then fate = target 'was removed again'
+      else fate = target 'is left: cmd would read the % in its name as a variable'
     end
     when state(target) == before then fate = target 'was left as it was'
     otherwise fate = target 'was replaced and holds only what was written before the failure'
@@ -144,12 +155,28 @@ exists: procedure
   parse arg name
   return stream(name, 'c', 'query exists') <> ''
 
-isFolder: procedure
+/* On Windows Regina tells a folder by its stream command FSTAT, ooRexx
+   by SysIsFileDirectory; on Linux the test command serves both. */
+isFolder: procedure expose windows oorexx
   parse arg name
-  return shell('test -d' quote(name)) = 0
+  if \windows then return shell('test -d' quote(name)) = 0
+  if oorexx then return SysIsFileDirectory(name)
+  return word(stream(name, 'c', 'fstat'), 8) == 'Directory'
 
-quote: procedure
+/* remove(name): removes the file; 0 when it cannot be named to cmd,
+   which expands %...% even between quotes, so that del could hit another
+   file. */
+remove: procedure expose windows
+  parse arg name
+  if \windows then return shell('rm -f --' quote(name)) = 0
+  if pos('%', name) > 0 then return 0
+  return shell('del /f /q' quote(name) '>nul 2>&1') = 0
+
+/* A name as one word of the shell's command line: in single quotes for
+   sh, in double quotes for cmd (a Windows file name holds none). */
+quote: procedure expose windows
   parse arg text
+  if windows then return '"'text'"'
   return "'"changestr("'", text, "'\''")"'"
 
 shell: procedure

@@ -25,8 +25,12 @@ test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
 i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev:i386 libstdc++6:i386
       libc6-dbg:i386 libtinfo6:i386 libffi8:i386 libexpat1:i386)
-windows=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev libregina3-dev
-         libgtest-dev binutils wine wine64 wine32:i386 python3 gzip)
+# With what cross-building Regina for Windows needs (patch, and Linux regina
+# to run its resource script), Linux builds of the packages to compare
+# against, and python3-pefile to read the DLLs' version resource.
+windows=(cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
+         regina-rexx libregina3-dev libgtest-dev binutils wine wine64 wine32:i386 python3
+         python3-pefile gzip patch)
 
 case "${1:-test}" in
     build) packages=("${build[@]}") ;;

@@ -13,6 +13,10 @@ files, and it must print the same.  A block marked ```rexx oorexx or
 ```rexx regina shows what only that interpreter does (ooRexx's ::requires
 ... LIBRARY) and runs only when REXX_HOST names it.  A document without any block that runs fails too: that would mean
 the examples were no longer found, not that they all passed.
+
+An ```output windows block right after the output block shows what the
+program prints on Windows, where that differs; TEST_SYSTEM=windows (an
+interpreter for Windows) takes it in place of the first.
 """
 import difflib
 import os
@@ -30,6 +34,7 @@ SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", "."))
 ENV = dict(os.environ)
 if os.environ.get("TEST_PRELOAD"):
     ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
+WINDOWS = os.environ.get("TEST_SYSTEM") == "windows"
 
 
 def fences(path):
@@ -52,11 +57,16 @@ def blocks(path):
     """Yields (line number, program text, expected output) of each rexx block
     in path that runs under HOST; the expected output is None where no
     output block follows."""
-    found = list(fences(path))
+    found = list(fences(path)) + [(None, None, None)] * 2
     for i, (line, info, text) in enumerate(found):
         if info in ("rexx", f"rexx {HOST}"):
-            after = found[i + 1] if i + 1 < len(found) else None
-            yield line, text, after[2] if after and after[1] == "output" else None
+            output, windows = found[i + 1], found[i + 2]
+            if output[1] != "output":
+                yield line, text, None
+            elif WINDOWS and windows[1] == "output windows":
+                yield line, text, windows[2]
+            else:
+                yield line, text, output[2]
 
 
 def run_example(folder, expected):

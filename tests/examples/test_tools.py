@@ -1,12 +1,16 @@
 """The example tools kvtgzip.rexx and tmwkcat.rexx, run as a user runs them.
 
-    test_tools.py EXAMPLES_FOLDER
+    test_tools.py EXAMPLES_FOLDER [--linux-only]
 
 Everything they write is checked with the gzip command; what they read is
 written by the gzip command.  Each case works in a folder of its own under
 TEST_SCRATCH.  REXX holds the words of the interpreter's command (regina
-when unset).
+when unset).  TEST_SYSTEM=windows says that the interpreter is a Windows
+one (Regina for Windows under wine), where tmwkcat names its output with -o
+and refuses standard input and output.  --linux-only runs the cases that
+only Linux can have (class OnlyLinux), the rest run without it.
 """
+import glob
 import os
 import pathlib
 import random
@@ -20,6 +24,13 @@ import unittest
 REXX = shlex.split(os.environ.get("REXX", "regina"))
 SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", "."))
 EXAMPLES = pathlib.Path(sys.argv.pop(1)).resolve()
+LINUX_ONLY = "--linux-only" in sys.argv
+if LINUX_ONLY:
+    sys.argv.remove("--linux-only")
+WINDOWS = os.environ.get("TEST_SYSTEM") == "windows"
+# Where tmwkcat's data go: standard output, or the file named by -o; only
+# the file on Windows.
+WAYS = ("-o",) if WINDOWS else ("stdout", "-o")
 # In a sanitizer build the interpreter (not instrumented) needs the runtime preloaded.
 ENV = dict(os.environ)
 if os.environ.get("TEST_PRELOAD"):
@@ -39,7 +50,10 @@ class Case(unittest.TestCase):
         self.dir = SCRATCH / self.id().split(".", 1)[1]
         self.dir.mkdir(parents=True, exist_ok=True)
         for old in self.dir.iterdir():
-            old.unlink()
+            if old.is_dir():
+                old.rmdir()
+            else:
+                old.unlink()
 
     def tool(self, name, *args, stdin=None):
         return subprocess.run([*REXX, str(EXAMPLES / name), *args], cwd=self.dir,
@@ -50,6 +64,26 @@ class Case(unittest.TestCase):
 
     def get(self, name):
         return (self.dir / name).read_bytes()
+
+    def cat(self, way, *args, stdin=None):
+        """tmwkcat on args, its data written the way given: (exit code,
+        data, standard error)."""
+        if way == "stdout":
+            run = self.tool("tmwkcat.rexx", *args, stdin=stdin)
+            return run.returncode, run.stdout, run.stderr
+        out = self.dir / "cat.out"
+        if out.exists():
+            out.unlink()
+        run = self.tool("tmwkcat.rexx", "-o", out.name, *args, stdin=stdin)
+        return run.returncode, out.read_bytes() if out.exists() else None, run.stderr
+
+    def assert_no_temporary_files(self):
+        """On Windows tmwkcat's temporary files are made in the prefix's
+        TEMP folder; none may be left."""
+        if WINDOWS:
+            left = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*",
+                                          "Temp", "tmwkcat-*"))
+            self.assertEqual(left, [])
 
 
 class KvtGzip(Case):
@@ -102,8 +136,12 @@ class KvtGzip(Case):
     def test_failures_are_sentences_and_leave_nothing_half_written(self):
         good = gzip("-c", data=TEXT)
         self.put("cut.gz", good[: len(good) // 2])
+        (self.dir / "folder").mkdir()
+        (self.dir / "folder.gz").mkdir()
         cases = [
             (["missing"], b"missing: no such file", "missing.gz"),
+            (["folder"], b"folder: is a folder, left alone", "folder.gz/x"),
+            (["-d", "folder.gz"], b"folder.gz: is a folder, left alone", "folder/x"),
             (["-d", "cut.gz"], b"cut.gz: cannot be decompressed: it is damaged", "cut"),
             (["-d", "plain"], b"plain: has no .gz suffix", "plain"),
             (["cut.gz"], b"already has the .gz suffix", "cut.gz.gz"),
@@ -153,6 +191,22 @@ class KvtGzip(Case):
                 if not existed:
                     self.assertFalse(target.exists())
 
+    def test_a_name_that_cmd_would_change(self):
+        # cmd expands %OS% even between quotes: del could remove another file.
+        good = gzip("-c", data=NOISE)
+        self.put("p%OS%.gz", good[: len(good) * 3 // 4])   # fails after many blocks
+        self.put("pWindows_NT", b"another file")
+        run = self.tool("kvtgzip.rexx", "-d", "p%OS%.gz")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(self.get("pWindows_NT"), b"another file")
+        if WINDOWS:
+            self.assertIn(b"p%OS% is left: cmd would read the % in its name", run.stderr)
+            got = self.get("p%OS%")
+            self.assertTrue(len(got) > 0 and NOISE.startswith(got))
+        else:
+            self.assertIn(b"p%OS% was removed again", run.stderr)
+            self.assertFalse((self.dir / "p%OS%").exists())
+
     def test_command_line_errors(self):
         for args, code, stream, text in (([], 2, "stderr", b"no file named"),
                                          (["-x", "a"], 2, "stderr", b"unknown option"),
@@ -165,47 +219,108 @@ class KvtGzip(Case):
 
 class TmwkCat(Case):
     def test_writes_what_gzip_compressed(self):
-        for flags, data in ((["-9", "-N"], NOISE), (["-1"], TEXT), (["-n"], b"")):
-            with self.subTest(flags=flags):
-                self.put("in.gz", gzip(*flags, "-c", data=data))
-                run = self.tool("tmwkcat.rexx", "in.gz")
-                self.assertEqual(run.returncode, 0, run.stderr)
-                self.assertEqual(run.stdout, data)
+        for way in WAYS:
+            for flags, data in ((["-9", "-N"], NOISE), (["-1"], TEXT), (["-n"], b"")):
+                with self.subTest(way=way, flags=flags):
+                    self.put("in.gz", gzip(*flags, "-c", data=data))
+                    code, out, err = self.cat(way, "in.gz")
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(out, data)
+        self.assert_no_temporary_files()
 
-    def test_files_members_and_standard_input_in_order(self):
+    def test_files_and_members_in_order(self):
         self.put("a.gz", gzip("-c", data=TEXT) + gzip("-c", data=NOISE))
         self.put("b.gz", gzip("-c", data=b"tail"))
-        run = self.tool("tmwkcat.rexx", "a.gz", "-", "b.gz", stdin=gzip("-c", data=b"middle"))
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(run.stdout, TEXT + NOISE + b"middle" + b"tail")
-        run = self.tool("tmwkcat.rexx", stdin=gzip("-c", data=NOISE))
-        self.assertEqual(run.stdout, NOISE)
+        self.put("plain", b"not gzip\r\n")
+        for way in WAYS:
+            with self.subTest(way=way):
+                code, out, err = self.cat(way, "a.gz", "plain", "b.gz")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, TEXT + NOISE + b"not gzip\r\n" + b"tail")
+
+    def test_standard_input(self):
+        self.put("a.gz", gzip("-c", data=TEXT))
+        for way in WAYS:
+            with self.subTest(way=way):
+                code, out, err = self.cat(way, "a.gz", "-", "a.gz", stdin=gzip("-c", data=b"middle"))
+                if WINDOWS:
+                    # Regina for Windows reads standard input in text mode.
+                    self.assertEqual(code, 2)
+                    self.assertIn(b"on Windows standard input cannot be named", err)
+                    self.assertIsNone(out)
+                    continue
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, TEXT + b"middle" + TEXT)
+                code, out, err = self.cat(way, stdin=gzip("-c", data=NOISE))
+                self.assertEqual((code, out), (0, NOISE), err)
 
     def test_damaged_file_gives_what_came_before_and_exit_1(self):
         good = gzip("-c", data=TEXT)
         self.put("cut.gz", good[: len(good) // 2])
         self.put("ok.gz", gzip("-c", data=b"after"))
-        run = self.tool("tmwkcat.rexx", "ok.gz", "cut.gz", "missing.gz")
-        self.assertEqual(run.returncode, 1)
-        self.assertTrue(run.stdout.startswith(b"after"))
-        self.assertTrue(TEXT.startswith(run.stdout[len(b"after"):]))
-        self.assertIn(b"cut.gz: damaged, cut short", run.stderr)
-        self.assertIn(b"missing.gz: no such file", run.stderr)
+        (self.dir / "folder").mkdir()
+        for way in WAYS:
+            with self.subTest(way=way):
+                code, out, err = self.cat(way, "ok.gz", "cut.gz", "missing.gz", "folder")
+                self.assertEqual(code, 1)
+                self.assertTrue(out.startswith(b"after"))
+                self.assertTrue(TEXT.startswith(out[len(b"after"):]))
+                self.assertGreater(len(out), len(b"after"))
+                self.assertIn(b"cut.gz: damaged, cut short", err)
+                self.assertIn(b"missing.gz: no such file", err)
+                self.assertIn(b"folder: is a folder; nothing written for it", err)
+        self.assert_no_temporary_files()
 
     def test_a_file_that_fails_at_once_shows_nothing_of_the_one_before(self):
         self.put("ok.gz", gzip("-c", data=b"shown once"))
         self.put("bad.gz", b"\x1f\x8b\x08\xe0" + b"x" * 30)
-        run = self.tool("tmwkcat.rexx", "ok.gz", "bad.gz")
-        self.assertEqual((run.returncode, run.stdout), (1, b"shown once"))
+        for way in WAYS:
+            with self.subTest(way=way):
+                code, out, _ = self.cat(way, "ok.gz", "bad.gz")
+                self.assertEqual((code, out), (1, b"shown once"))
+
+    def test_the_output_file(self):
+        self.put("a.gz", gzip("-c", data=TEXT))
+        self.put("kept", b"old")
+        run = self.tool("tmwkcat.rexx", "-o", "kept", "a.gz")
+        self.assertEqual((run.returncode, self.get("kept")), (2, b"old"))
+        self.assertIn(b"kept: already exists; use -f", run.stderr)
+        run = self.tool("tmwkcat.rexx", "-f", "-o", "kept", "a.gz")
+        self.assertEqual((run.returncode, self.get("kept")), (0, TEXT), run.stderr)
+        run = self.tool("tmwkcat.rexx", "-f", "-o", "a.gz", "a.gz")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn(b"a.gz: is both a FILE and the OUTPUT", run.stderr)
+        self.assertEqual(self.get("a.gz"), gzip("-c", data=TEXT))
+        (self.dir / "folder").mkdir(exist_ok=True)
+        run = self.tool("tmwkcat.rexx", "-f", "-o", "folder", "a.gz")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn(b"folder: a folder of that name is in the way", run.stderr)
+        (self.dir / "folder").rmdir()
+        self.assert_no_temporary_files()
 
     def test_command_line_errors(self):
-        run = self.tool("tmwkcat.rexx", "-q")
-        self.assertEqual(run.returncode, 2)
-        self.assertIn(b"unknown option", run.stderr)
+        for args, text in ((["-q"], b"unknown option"), (["-o"], b"no OUTPUT named after -o")):
+            with self.subTest(args=args):
+                run = self.tool("tmwkcat.rexx", *args)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn(text, run.stderr)
         run = self.tool("tmwkcat.rexx", "--help")
         self.assertEqual(run.returncode, 0)
         self.assertIn(b"usage:", run.stdout)
+        self.put("a.gz", gzip("-c", data=b"data"))
+        run = self.tool("tmwkcat.rexx", "a.gz")
+        if WINDOWS:
+            # No name for standard output, and text mode on it.
+            self.assertEqual((run.returncode, run.stdout), (2, b""))
+            self.assertIn(b"on Windows standard output cannot be named", run.stderr)
+            self.assertIn(b"-o OUTPUT", run.stderr)
+        else:
+            self.assertEqual((run.returncode, run.stdout), (0, b"data"))
 
+
+class OnlyLinux(Case):
+    """Standard output named /dev/stdout, SIGPIPE and Ctrl-C: Linux alone
+    has them."""
 
     def run_with_tmpdir(self, args, **kw):
         tmp = self.dir / "tmp"
@@ -256,7 +371,15 @@ class Tools(Case):
     def test_kvtgzip_output_through_tmwkcat(self):
         self.put("t.txt", TEXT)
         self.assertEqual(self.tool("kvtgzip.rexx", "-9", "t.txt").returncode, 0)
-        self.assertEqual(self.tool("tmwkcat.rexx", "t.txt.gz").stdout, TEXT)
+        self.assertEqual(self.cat(WAYS[0], "t.txt.gz")[1], TEXT)
+
+
+def load_tests(loader, standard_tests, pattern):
+    """OnlyLinux with --linux-only, every other case without it."""
+    suite = unittest.TestSuite()
+    for case in (OnlyLinux,) if LINUX_ONLY else (KvtGzip, TmwkCat, Tools):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
 
 
 if __name__ == "__main__":

@@ -2,12 +2,50 @@
 """Makes the Windows zip with cpack into a scratch folder and reads it: one
 top folder holding kovalt.dll and tamwick.dll (stripped, with the same six
 exports), README.md, LICENSE when the sources have one, every document of
-docs/ and every example of examples/."""
+docs/ and every example of examples/; each DLL with a version resource
+(read with pefile) naming the product, the DLL, the version of the build,
+the copyright and the licence."""
 import argparse
 import pathlib
 import subprocess
 import sys
 import zipfile
+
+import pefile
+
+
+def version_faults(path, version):
+    """What the version resource of the DLL at path lacks."""
+    pe = pefile.PE(str(path))
+    if not hasattr(pe, "VS_FIXEDFILEINFO"):
+        return [f"{path.name}: no version resource"]
+    numbers = [int(n) for n in version.split(".")] + [0]
+    packed = ((numbers[0] << 16 | numbers[1]), (numbers[2] << 16 | numbers[3]))
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    faults = []
+    for what, ms, ls in (("file", fixed.FileVersionMS, fixed.FileVersionLS),
+                         ("product", fixed.ProductVersionMS, fixed.ProductVersionLS)):
+        if (ms, ls) != packed:
+            faults.append(f"{path.name}: {what} version {ms >> 16}.{ms & 0xFFFF}.{ls >> 16}."
+                          f"{ls & 0xFFFF}, not {version}.0")
+    if fixed.FileType != 2:   # VFT_DLL
+        faults.append(f"{path.name}: file type {fixed.FileType}, not a DLL's")
+    strings = {}
+    for info in pe.FileInfo[0] if hasattr(pe, "FileInfo") else []:
+        for table in getattr(info, "StringTable", []):
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    package = path.stem
+    expected = {"ProductName": lambda v: v == "rexx-gzip",
+                "FileVersion": lambda v: v == version,
+                "ProductVersion": lambda v: v == version,
+                "OriginalFilename": lambda v: v == path.name,
+                "FileDescription": lambda v: v.startswith(package + ":"),
+                "LegalCopyright": lambda v: v.startswith("Copyright (c) "),
+                "Comments": lambda v: "MIT licence" in v}
+    for key, good in expected.items():
+        if not good(strings.get(key, "")):
+            faults.append(f"{path.name}: version resource {key} is {strings.get(key)!r}")
+    return faults
 
 
 def main():
@@ -17,6 +55,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--scratch", required=True)
+    parser.add_argument("--version", required=True)
     args = parser.parse_args()
     source = pathlib.Path(args.source)
     scratch = pathlib.Path(args.scratch)
@@ -59,6 +98,7 @@ def main():
         symbols = subprocess.run([args.objdump, "-t", path], capture_output=True, text=True).stdout
         if "[" in symbols:
             faults.append(f"{dll}: not stripped")
+        faults += version_faults(path, args.version)
     for fault in faults:
         print("check_package:", fault)
     print(f"check_package: {zips[0].name} holds {len(names)} files")
