@@ -5,8 +5,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan check-i386 libraries package \
-        check-package install uninstall clean \
+.PHONY: all deps build demo check check-zlib check-large check-oorexx bench fuzz check-asan check-tsan check-i386 \
+        libraries package check-package install uninstall clean \
         windows-deps windows check-windows package-windows
 
 all: build
@@ -26,6 +26,14 @@ demo:
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# make check-zlib: the whole suite on zlib alone (-DREXXGZ_FAST_ENGINES=OFF)
+# in build-zlib/, so that the zlib path stays tested where the fast engines
+# are found.
+check-zlib: deps
+	cmake -S . -B build-zlib -DBUILD_TESTING=ON $(CMAKE_FLAGS) -DREXXGZ_FAST_ENGINES=OFF
+	cmake --build build-zlib -j $(JOBS)
+	ctest --test-dir build-zlib --output-on-failure -j $(JOBS)
+
 # make check-large: data past 4 GiB (over a minute, some 7 GB of memory); not
 # part of make check or CI.
 check-large: build
@@ -38,6 +46,7 @@ check-oorexx: deps
 	@OOREXX_SRC="$(OOREXX_SRC)" JOBS="$(JOBS)" scripts/check-oorexx.sh
 
 bench: build
+	@scripts/install-deps.sh bench
 	@bench/run.sh $(BUILD)
 
 fuzz: deps
@@ -120,4 +129,4 @@ package-windows: windows
 	$(foreach a,$(WINDOWS_ARCHES),(cd $(BUILD)/windows-$(a) && cpack) &&) true
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-oorexx build-i386
+	rm -rf $(BUILD) build-zlib build-asan build-tsan build-fuzz build-oorexx build-i386

@@ -9,6 +9,8 @@
 //                                               this process (what each child does)
 //   rexxgz_bench --memory [--quick] [--kovalt LIB] [--tamwick LIB] [--work DIR]
 //                [--csv FILE]                     the peak resident sizes
+//   rexxgz_bench --write-data FILE --data KIND --size N
+//                                               N bytes of a data set, for readers.rexx
 #include "check.h"
 #include "command.h"
 #include "datasets.h"
@@ -46,6 +48,8 @@ struct Options {
     std::string csv;
     std::string only;
     std::string data;
+    std::string write_data;  // --write-data FILE: writes --size bytes of --data
+    size_t size = 0;
     bool quick = false;
     bool memory = false;
     bool wall = false;
@@ -80,9 +84,9 @@ struct Sizes {
 Sizes sizes_for(bool quick)
 {
     if (quick)
-        return {{4 * KiB, 64 * KiB, 1 * MiB}, 16 * MiB, {4 * KiB, 64 * KiB, 1 * MiB}, 32 * MiB,
+        return {{256, 4 * KiB, 64 * KiB, 1 * MiB}, 16 * MiB, {4 * KiB, 64 * KiB, 1 * MiB}, 32 * MiB,
                 {1 * MiB}, {3, 0.02}, {3, 0}, {3, 0}};
-    return {{4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB}, 64 * MiB, {4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB},
+    return {{256, 4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB}, 64 * MiB, {4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB},
             256 * MiB, {1 * MiB, 16 * MiB}, {7, 0.05}, {5, 0}, {3, 0}};
 }
 
@@ -162,10 +166,10 @@ void Bench::add(Row row, const Timing& t, bool checked, size_t bytes)
         row.ours_mbps = bytes / t.ours_s / 1e6;
         row.ref_mbps = bytes / t.ref_s / 1e6;
         row.ratio = t.ref_s / t.ours_s;
-        if (row.size <= 4 * KiB)
+        if (row.size <= 4 * KiB && row.function != "CRC-32 gate")
             row.overhead_us = (t.ours_s - t.ref_s) * 1e6;
     }
-    std::printf("%-16s %-7s %8s %5s %10.1f %10.1f %7.3f", row.function.c_str(), row.dataset.c_str(),
+    std::printf("%-20s %-7s %8s %5s %10.1f %10.1f %7.3f", row.function.c_str(), row.dataset.c_str(),
                 size_text(row.size).c_str(), row.level.c_str(), row.ours_mbps, row.ref_mbps, row.ratio);
     if (!std::isnan(row.overhead_us))
         std::printf(" %9.2f", row.overhead_us);
@@ -178,6 +182,18 @@ void Bench::add(Row row, const Timing& t, bool checked, size_t bytes)
     std::printf("\n");
     std::fflush(stdout);
     rows_.push_back(row);
+}
+
+// The string readers on text and binary data: from 64 KiB, twice plain
+// zlib (the fast engine); members of 4 KiB and less no slower than zlib,
+// bar the noise of a fraction of a microsecond (0.95).  Random bytes and
+// zeros keep the other functions' bounds, and zeros of 64 MiB and more,
+// which expand about 1000 times, the laxer one.
+double string_reader_target(Kind kind, size_t size, double others)
+{
+    if (kind == Kind::text || kind == Kind::binary)
+        return size <= 4 * KiB ? 0.95 : size >= 64 * KiB ? 2.0 : others;
+    return kind == Kind::zeros && size >= 64 * MiB ? 0.80 : others;
 }
 
 // kvtDeflateString, kvtInflateString, TmwkString, DetmwkString on `size`
@@ -204,12 +220,12 @@ void Bench::strings(Kind kind, size_t size, bool all_levels)
             add({"kvtDeflateString", kind_name(kind), size, digit, 0, 0, 0, NAN, target}, t, checked, size);
         }
     }
-    if (!wanted("kvtInflateString") && !wanted("TmwkString") && !wanted("DetmwkString"))
+    if (!wanted("kvtInflateString") && !wanted("TmwkString") && !wanted("DetmwkString") &&
+        !wanted("CRC-32 gate"))
         return;
     const std::string member = make_member(input, kDefaultLevel);
     const std::string member_count = std::to_string(member.size());
-    // The inflate target for zeros is laxer: they expand about 1000 times.
-    const double inflate_target = kind == Kind::zeros && size >= 64 * MiB ? 0.80 : target;
+    const double inflate_target = string_reader_target(kind, size, target);
     if (wanted("kvtInflateString")) {
         const Entry fn = kovalt_.entry("KVTINFLATESTRING");
         std::string back;
@@ -242,6 +258,15 @@ void Bench::strings(Kind kind, size_t size, bool all_levels)
                   return r.rc == 0 && r.length == size; },
             [&] { return ref_inflate_string(member, size) == size; }, plan);
         add({"DetmwkString", kind_name(kind), size, "6", 0, 0, 0, NAN, inflate_target}, t, checked, size);
+    }
+    // What the string readers' CRC-32 gate costs: the check alone against
+    // zlib's inflate of the member (1 / ratio of zlib's time).  Stored
+    // blocks alone are left to zlib and pay nothing.
+    if (wanted("CRC-32 gate") && have_crc_gate()) {
+        const uint32_t want = crc_gate(input);
+        const Timing t = compare([&] { return crc_gate(input) == want; },
+                                 [&] { return ref_inflate_string(member, size) == size; }, plan);
+        add({"CRC-32 gate", kind_name(kind), size, "6", 0, 0, 0, NAN, 0}, t, true, size);
     }
 }
 
@@ -307,11 +332,29 @@ void Bench::files(Kind kind, size_t size, bool all_levels)
     unlink(target.c_str());
 }
 
-// `gzip -6 -c` and `gzip -dc` against the zlib references of the kovalt file
-// functions at level 6.
+// The decompressing commands a user would run instead of the file readers,
+// each on the same gzip file as the readers' rows and against the same
+// zlib reference: `gzip -dc`, `pigz -dc`, `igzip -dc` (ISA-L) and
+// `libdeflate-gunzip -c`; those not installed are left out.
+const std::vector<std::vector<std::string>> kGunzipCommands = {
+    {"gzip", "-dc"}, {"pigz", "-dc"}, {"igzip", "-dc"}, {"libdeflate-gunzip", "-c"}};
+
+std::string command_name(const std::vector<std::string>& words)
+{
+    std::string name;
+    for (const std::string& w : words)
+        name += (name.empty() ? "" : " ") + w;
+    return name;
+}
+
+// `gzip -6 -c` and the gunzip commands against the zlib references of the
+// kovalt file functions at level 6.
 void Bench::command(Kind kind, size_t size)
 {
-    if (!wanted("gzip -6 -c") && !wanted("gzip -dc"))
+    bool any = wanted("gzip -6 -c");
+    for (const auto& words : kGunzipCommands)
+        any = any || wanted(command_name(words).c_str());
+    if (!any)
         return;
     const std::string& unit = data(kind);
     const std::string source = path("source");
@@ -328,14 +371,18 @@ void Bench::command(Kind kind, size_t size)
             [&] { return ref_deflate_file(source.c_str(), target.c_str(), 6); }, plan);
         add({"gzip -6 -c", kind_name(kind), size, "6", 0, 0, 0, NAN, 0}, t, checked, size);
     }
-    if (wanted("gzip -dc")) {
-        const bool checked = ref_deflate_file(source.c_str(), packed.c_str(), 6) &&
-                             run_command({"gzip", "-dc", packed}, target) &&
-                             file_holds(target, unit, size);
+    const bool packed_ok = ref_deflate_file(source.c_str(), packed.c_str(), 6);
+    for (const auto& words : kGunzipCommands) {
+        const std::string name = command_name(words);
+        if (!wanted(name.c_str()) || !on_path(words[0]))
+            continue;
+        std::vector<std::string> argv = words;
+        argv.push_back(packed);
+        const bool checked = packed_ok && run_command(argv, target) && file_holds(target, unit, size);
         const Timing t = compare(
-            [&] { return run_command({"gzip", "-dc", packed}, target); },
+            [&] { return run_command(argv, target); },
             [&] { return ref_inflate_file(packed.c_str(), target.c_str()); }, plan);
-        add({"gzip -dc", kind_name(kind), size, "6", 0, 0, 0, NAN, 0}, t, checked, size);
+        add({name, kind_name(kind), size, "6", 0, 0, 0, NAN, 0}, t, checked, size);
     }
     unlink(source.c_str());
     unlink(packed.c_str());
@@ -377,7 +424,7 @@ void summary(const std::vector<Row>& rows)
             functions.push_back(r.function);
     if (functions.empty())
         return;
-    std::printf("\n%-16s %5s %7s %7s %7s  %s\n", "function", "rows", "least", "median", "missed",
+    std::printf("\n%-20s %5s %7s %7s %7s  %s\n", "function", "rows", "least", "median", "missed",
                 "least at");
     for (const auto& f : functions) {
         std::vector<const Row*> mine;
@@ -391,7 +438,7 @@ void summary(const std::vector<Row>& rows)
         for (const Row* r : mine)
             missed += r->ratio < r->target;
         const Row& least = *mine.front();
-        std::printf("%-16s %5zu %7.3f %7.3f %7d  %s %s level %s\n", f.c_str(), mine.size(), least.ratio,
+        std::printf("%-20s %5zu %7.3f %7.3f %7d  %s %s level %s\n", f.c_str(), mine.size(), least.ratio,
                     mine[mine.size() / 2]->ratio, missed, least.dataset.c_str(),
                     size_text(least.size).c_str(), least.level.c_str());
     }
@@ -453,10 +500,12 @@ int table(const Options& opt)
 {
     static const char* const kFunctions[] = {
         "kvtDeflateString", "kvtInflateString", "TmwkString", "DetmwkString",
+        "CRC-32 gate",
         "kvtDeflateFile",   "kvtInflateFile",   "TmwkFile",   "DetmwkFile",
-        "gzip -6 -c",       "gzip -dc"};
+        "gzip -6 -c",       "gzip -dc",         "pigz -dc",   "igzip -dc",
+        "libdeflate-gunzip -c"};
     std::printf("times: %s\n", clock_name());
-    std::printf("%-16s %-7s %8s %5s %10s %10s %7s %9s  %s\n", "function", "data", "size", "level",
+    std::printf("%-20s %-7s %8s %5s %10s %10s %7s %9s  %s\n", "function", "data", "size", "level",
                 "ours MB/s", "zlib MB/s", "ratio", "us/call+", "target");
     std::fflush(stdout);
     const std::string part = opt.work + "/part.csv";
@@ -489,6 +538,17 @@ int table(const Options& opt)
         return 1;
     }
     return ok ? 0 : 1;
+}
+
+// The file readers' table from REXX (readers.rexx) reads data sets written
+// by this: `size` bytes of the data set `kind`.
+bool write_data_file(const std::string& path, const std::string& kind, size_t size)
+{
+    for (Kind k : {Kind::text, Kind::binary, Kind::random, Kind::zeros})
+        if (kind == kind_name(k))
+            return write_repeated(path, make_data(k, std::min<size_t>(size, 64 * MiB)), size);
+    std::fprintf(stderr, "bench: no data set %s\n", kind.c_str());
+    return false;
 }
 
 int memory(const Options& opt)
@@ -561,12 +621,18 @@ int main(int argc, char** argv)
             opt.only = argv[++i];
         else if (a == "--data" && has_value)
             opt.data = argv[++i];
+        else if (a == "--write-data" && has_value)
+            opt.write_data = argv[++i];
+        else if (a == "--size" && has_value)
+            opt.size = std::strtoull(argv[++i], nullptr, 10);
         else {
             std::fprintf(stderr, "usage: %s [--quick] [--memory] [--wall] [--only FUNCTION] [--data KIND] "
                                  "[--kovalt LIB] [--tamwick LIB] [--work DIR] [--csv FILE]\n", argv[0]);
             return 2;
         }
     }
+    if (!opt.write_data.empty())
+        return write_data_file(opt.write_data, opt.data, opt.size) ? 0 : 1;
     if (opt.memory)
         return memory(opt);
     if (opt.wall)

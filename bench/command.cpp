@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
 
 extern char** environ;
 
@@ -40,6 +44,16 @@ bool spawn(const std::vector<std::string>& argv, const std::string* output)
 bool run_command(const std::vector<std::string>& argv, const std::string& output)
 {
     return spawn(argv, &output);
+}
+
+bool on_path(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
 }
 
 bool run_program(const std::vector<std::string>& argv)

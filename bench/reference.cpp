@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(REXXGZ_HAVE_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -281,6 +285,24 @@ size_t member_size(std::string_view member)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(member.data() + member.size() - 4);
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<size_t>(p[3]) << 24;
+}
+
+bool have_crc_gate()
+{
+#if defined(REXXGZ_HAVE_LIBDEFLATE)
+    return true;
+#else
+    return false;
+#endif
+}
+
+uint32_t crc_gate([[maybe_unused]] std::string_view data)
+{
+#if defined(REXXGZ_HAVE_LIBDEFLATE)
+    return libdeflate_crc32(0, data.data(), data.size());
+#else
+    return 0;
+#endif
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,11 @@ std::string make_member(std::string_view data, int level);
 
 // The ISIZE field of a member.
 size_t member_size(std::string_view member);
+
+// The string readers' CRC-32 gate on its own: the CRC-32 of `data` as the
+// fast engine's output is checked (libdeflate's).  have_crc_gate() is
+// false in a build without the fast engine, which has no gate.
+bool have_crc_gate();
+uint32_t crc_gate(std::string_view data);
 
 }  // namespace bench

@@ -4,7 +4,9 @@
 # Prints the tables and writes them as CSV to BUILD_DIR/bench/: results.csv
 # (throughput against zlib), memory.csv (peak resident sizes) and rexx.csv
 # (the cost of one call from REXX, with and without glibc's heap trimming,
-# and against the gzip command); the whole output also goes to
+# and against the gzip command) and readers.csv (the file readers from REXX
+# beside gzip -dc, pigz -dc, igzip -dc and libdeflate-gunzip -c); the whole
+# output also goes to
 # BUILD_DIR/bench/report.txt.  BENCH_QUICK=1 runs smaller sizes and fewer
 # repetitions; BENCH_ONLY=kvtDeflateString limits the table to one function;
 # BENCH_WALL=1 times by the wall clock instead of the processor time of the
@@ -25,9 +27,13 @@ bench="$build/bin/rexxgz_bench"
 lib="$build/lib"
 args=(--kovalt "$lib/libkovalt.so" --tamwick "$lib/libtamwick.so" --work "$work")
 scale=1
+rounds=5
+reader_sizes="1048576 16777216"
 if [ "${BENCH_QUICK:-0}" != 0 ]; then
     args+=(--quick)
     scale=0.25
+    rounds=3
+    reader_sizes="1048576"
 fi
 table=()
 if [ "${BENCH_WALL:-0}" != 0 ]; then
@@ -53,6 +59,20 @@ run() {
         echo "   and with its heap trimming off (GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456)"
         (cd "$work" && LD_LIBRARY_PATH="$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
             regina "$here/calls.rexx" /usr/share/common-licenses/GPL-3 "$work" "$out/rexx.csv" "$scale")
+        echo
+        echo "== The file readers from REXX under regina, file to file, beside the gunzip"
+        echo "   commands on the same files (wall clock, least of $rounds)"
+        files=()
+        for kind in text binary random zeros; do
+            for size in $reader_sizes; do
+                f="$work/$kind-$size"
+                "$bench" --write-data "$f" --data "$kind" --size "$size"
+                files+=("$f")
+            done
+        done
+        (cd "$work" && LD_LIBRARY_PATH="$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+            regina "$here/readers.rexx" "$out/readers.csv" "$rounds" "${files[@]}")
+        rm -f "${files[@]}"
     fi
     echo
     echo "CSV in $out"

@@ -28,6 +28,8 @@ if(REXXGZ_FAST_ENGINES AND NOT WIN32)
   endif()
 endif()
 message(STATUS "inflate engines: ${REXXGZ_ENGINES}")
+# The same as one word, for the tests that check what the libraries link.
+string(JOIN "," REXXGZ_ENGINE_LIST ${REXXGZ_ENGINES})
 
 # rexxgz_engines: what a target links to get every engine found.
 add_library(rexxgz_engines INTERFACE)

@@ -158,6 +158,29 @@ def main():
     for name, s in tmwk_seeds.items():
         write("fuzz_tmwk_string", name, s)
 
+    # Raw deflate streams: every block type from zlib, and streams that
+    # libdeflate or ISA-L takes and zlib refuses (tests/reliability/
+    # crafted_streams.py builds them bit by bit and says what each one is).
+    def raw_with(data, level, strategy):
+        c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
+        return c.compress(data) + c.flush()
+    mixed = TEXT * 20 + bytes((i * 131 + 7) % 256 for i in range(3000))
+    whole_seeds = {
+        "stored": raw_with(TEXT, 0, zlib.Z_DEFAULT_STRATEGY),
+        "level1": raw_with(mixed, 1, zlib.Z_DEFAULT_STRATEGY),
+        "level9": raw_with(mixed, 9, zlib.Z_DEFAULT_STRATEGY),
+        "fixed": raw_with(TEXT, 6, zlib.Z_FIXED),
+        "huffman_only": raw_with(mixed, 6, zlib.Z_HUFFMAN_ONLY),
+        "empty": raw_with(b"", 6, zlib.Z_DEFAULT_STRATEGY),
+        "fixed_length_286": b"KL\x1a\x03\x00",
+        "hlit_288": b"\xfd\xe0!\t\x00\x00\x00\x00 l\xf5\xff\t\xa7H",
+        "repeat_past_end": b"\x05\xe1!\t\x00\x00\x00\x00 l\xf5\xff\t\r\x04",
+        "unassigned_distance": b"\r\xe0\x01\t\x00\x00\x00\x80 l\xf5\xff\x89\xd2\x03",
+        "incomplete_litlen": b"\x05\xe0\x01\t\x00\x00\x00\x80 l\xf5\xff\x89$",
+    }
+    for name, s in whole_seeds.items():
+        write("fuzz_inflate_whole", name, s)
+
 
 if __name__ == "__main__":
     main()

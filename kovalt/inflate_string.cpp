@@ -1,11 +1,13 @@
 // kvtInflateString(member): the data of one gzip member held in a string.
 // The header is parsed within the string; the deflate data behind it are
 // inflated in one pass into a block that grows when it fills.  The trailer
-// is not checked (its length only sizes the first block, when that much can
-// be had) and bytes behind the member are ignored.
+// is not required to be valid (its length sizes the first block, when that
+// much can be had, and a trailer that matches lets the fast engine's output
+// stand) and bytes behind the member are ignored.
 
 #include "frame.h"
 #include "header.h"
+#include "inflate_whole.h"
 
 #include <zlib.h>
 
@@ -117,8 +119,18 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
         first_size = step;
         first = rexx_block(first_size);
     }
+    if (!first)
+        return report(retstr, room, kStatusTarget);
+
+    // The fast engine's output is taken only when the trailer behind it
+    // gives its CRC-32 and length; anything else is zlib's to decide, from
+    // the start, exactly as without the engine.
+    size_t made = 0;
+    if (isize <= first_size && inflate_whole(input + h, compressed, bytes(first), isize, &made))
+        return hand_over(retstr, first.release(), made);
+
     ZStream stream;
-    if (!first || stream.init_inflate(kRawWindowBits) != Z_OK)
+    if (stream.init_inflate(kRawWindowBits) != Z_OK)
         return report(retstr, room, kStatusTarget);
     z_stream* strm = stream.get();
     strm->next_in = const_cast<unsigned char*>(input + h);

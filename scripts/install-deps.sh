@@ -5,6 +5,9 @@
 #                           regina need (make demo)
 #   install-deps.sh test    that and the tools of the test suite (make check);
 #                           the default
+#   install-deps.sh bench   that and the commands the benchmark sets beside the
+#                           file readers (make bench): pigz, libdeflate-gunzip,
+#                           and igzip on amd64
 #   install-deps.sh package what build needs and the tools that make the .deb
 #                           (make package)
 #   install-deps.sh lint    that and lintian (make check-package)
@@ -20,6 +23,8 @@ set -eu
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
 # ISA-L is packaged for amd64 alone.
 [ "$(dpkg --print-architecture)" = amd64 ] && build+=(libisal-dev)
+bench=(pigz libdeflate-tools)
+[ "$(dpkg --print-architecture)" = amd64 ] && bench+=(isal)
 package=(dpkg-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
@@ -35,12 +40,13 @@ windows=(cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-
 case "${1:-test}" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
+    bench) packages=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
     package) packages=("${build[@]}" "${package[@]}") ;;
     lint)  packages=("${build[@]}" "${package[@]}" lintian) ;;
     oorexx) packages=(cmake g++ make libncurses-dev) ;;
     i386)  packages=("${build[@]}" "${test[@]}" "${i386[@]}") ;;
     windows) packages=("${windows[@]}") ;;
-    *) echo "usage: $0 [build|test|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|test|bench|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,15 +1,18 @@
 // DetmwkString(length, member): the data of one gzip member.
 //
 // The header's optional fields are skipped as FLG announces them; the rest of
-// the header and the CRC-32 are not examined.  The raw deflate data between
-// the header and the 8-byte trailer are inflated, and the result is exactly
-// the bytes they produce, provided the deflate stream ends properly.  ISIZE
-// sizes the first output block, but only as far as the compressed data could
-// fill it: a short member claiming gigabytes does not get them.  A block of
-// ISIZE bytes that cannot be had leaves the ordinary growth from a small one.
+// the header is not examined, and the trailer need not be valid.  The raw
+// deflate data between the header and the 8-byte trailer are inflated, and
+// the result is exactly the bytes they produce, provided the deflate stream
+// ends properly.  A trailer that matches lets the fast engine's output
+// stand; with any other, zlib decides.  ISIZE sizes the first output block,
+// but only as far as the compressed data could fill it: a short member
+// claiming gigabytes does not get them.  A block of ISIZE bytes that cannot
+// be had leaves the ordinary growth from a small one.
 #include "arguments.h"
 #include "frame.h"
 #include "gzip_format.h"
+#include "inflate_whole.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,14 +80,8 @@ bool wants_more_room(int ret, const z_stream& z)
 bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
                     PRXSTRING retstr)
 {
-    ZStream stream;
-    if (stream.init_inflate(kRawWindowBits) != Z_OK)
-        return false;
-    z_stream& z = *stream.get();
     if (size > UINT_MAX)
         return false;  // beyond inflate()'s 32-bit count of input
-    z.next_in = const_cast<unsigned char*>(data);
-    z.avail_in = static_cast<uInt>(size);
 
     // Deflate data over 4 MiB can fill more than a 32-bit size_t counts.
     const size_t plausible =
@@ -97,6 +94,22 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
     }
     if (!block)
         return false;
+
+    // The fast engine's output is taken only when the trailer behind it
+    // gives its CRC-32 and length; anything else is zlib's to decide, from
+    // the start, exactly as without the engine.
+    size_t made = 0;
+    if (isize <= first && inflate_whole(data, size, bytes(block), isize, &made)) {
+        hand_over(retstr, block.release(), made);
+        return true;
+    }
+
+    ZStream stream;
+    if (stream.init_inflate(kRawWindowBits) != Z_OK)
+        return false;
+    z_stream& z = *stream.get();
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = static_cast<uInt>(size);
     z.next_out = bytes(block);
     z.avail_out = static_cast<uInt>(first);
     int ret = inflate(&z, Z_FINISH);

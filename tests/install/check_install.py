@@ -206,6 +206,13 @@ def deb(build, libdir, cpack):
     for needed in ("libc6", "zlib1g"):
         check(re.search(rf"(^|, ){needed} \(>= [^)]+\)", depends) is not None,
               f"Depends names {needed} with a version: {depends}")
+    # The fast inflate engines, wherever the libraries need them.
+    needed = run("readelf", "-d", str(build / "lib" / "libkovalt.so"),
+                 str(build / "lib" / "libtamwick.so"))
+    for soname, engine in (("libdeflate.so.0", "libdeflate0"), ("libisal.so.2", "libisal2")):
+        if f"[{soname}]" in needed:
+            check(re.search(rf"(^|, ){engine}( |,|$)", depends) is not None,
+                  f"Depends names {engine}, which {soname} comes in: {depends}")
     # The libraries take their SAA calls from whichever interpreter loads them.
     check("regina" not in depends, f"Depends names no interpreter: {depends}")
 

@@ -1,10 +1,16 @@
-"""check_exports.py LIBRARY NAME...: the library's dynamic symbol table
-defines exactly the named entry points and ooRexx's package entry
-RexxGetPackage, as functions, and nothing else (no helper of ours, no C++
-runtime symbol).  It links no interpreter: the only
-names it takes from no library it needs are the four SAA calls, which come
-from whichever interpreter loads it."""
+"""check_exports.py LIBRARY [--engines LIST] NAME...: the library's dynamic
+symbol table defines exactly the named entry points and ooRexx's package
+entry RexxGetPackage, as functions, and nothing else (no helper of ours, no
+C++ runtime symbol).  It links no interpreter: the only names it takes from
+no library it needs are the four SAA calls, which come from whichever
+interpreter loads it.
 
+LIST, the inflate engines the build found (comma-separated, as CMake reports
+them: zlib, libdeflate, ISA-L), says which engine libraries it may need: one
+the build did not take is a fault, and so is libdeflate missing where the
+build took it (the string readers run on it)."""
+
+import os
 import re
 import subprocess
 import sys
@@ -31,8 +37,27 @@ def needed_libraries(path):
     return re.findall(r"=> (/\S+)", out)
 
 
+# The library file of each fast engine, as the loader names it.
+ENGINE_FILES = {"libdeflate": "libdeflate.so.", "ISA-L": "libisal.so."}
+
+
+def engine_problems(libraries, engines):
+    problems = []
+    linked = {engine for engine, name in ENGINE_FILES.items()
+              if any(os.path.basename(p).startswith(name) for p in libraries)}
+    for engine in sorted(linked - engines):
+        problems.append("needs %s, which the build did not take" % engine)
+    if "libdeflate" in engines and "libdeflate" not in linked:
+        problems.append("does not need libdeflate, which the build took")
+    return problems
+
+
 def main():
-    library, wanted = sys.argv[1], set(sys.argv[2:]) | {PACKAGE_ENTRY}
+    args = sys.argv[2:]
+    engines = None
+    if args[:1] == ["--engines"]:
+        engines, args = set(args[1].split(",")), args[2:]
+    library, wanted = sys.argv[1], set(args) | {PACKAGE_ENTRY}
     problems = []
     sanitized = "__asan_init" in symbols(library, "--undefined-only") or \
         "__tsan_init" in symbols(library, "--undefined-only")
@@ -47,6 +72,8 @@ def main():
             problems.append("%s has type %s, not a function" % (name, defined[name]))
 
     libraries = needed_libraries(library)
+    if engines is not None:
+        problems += engine_problems(libraries, engines)
     for path in libraries:
         if re.search(r"regina|rexx", path, re.I):
             problems.append("links an interpreter's library: %s" % path)

@@ -165,6 +165,25 @@ TEST(InflateString, LargeExpansions)
               "2");
 }
 
+// 40 MiB, past the size from which the result block gets huge pages, with
+// every 4 KiB marked so that a misplaced page shows; with a wrong CRC-32 in
+// the trailer the same data come from zlib.
+TEST(InflateString, LargeResultsWithRightAndWrongCrc)
+{
+    std::string data(40u << 20, 'z');
+    for (size_t i = 0; i < data.size(); i += 4096)
+        data.replace(i, 8, le32(static_cast<uint32_t>(i)) + le32(~static_cast<uint32_t>(i)));
+    const std::string member = expected_member(data, 1);
+    std::string wrong_crc = member;
+    wrong_crc[wrong_crc.size() - 8] ^= 0x01;
+    for (const std::string& m : {member, wrong_crc}) {
+        auto r = inflate_string(m);
+        ASSERT_EQ(r.rc, 0u);
+        EXPECT_EQ(r.value.size(), data.size());
+        EXPECT_TRUE(r.value == data);
+    }
+}
+
 TEST(InflateString, SixtyFourMebibytesOfZerosInOnePass)
 {
     const std::string zeros(64u << 20, '\0');

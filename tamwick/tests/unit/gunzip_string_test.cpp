@@ -134,6 +134,26 @@ TEST(DetmwkString, IsizeIsOnlyAHint)
     }
 }
 
+// 40 MiB, past the size from which the result block gets huge pages, with
+// every 4 KiB marked so that a misplaced page shows; with a wrong CRC-32 in
+// the trailer the same data come from zlib.
+TEST(DetmwkString, LargeResultsWithRightAndWrongCrc)
+{
+    std::string data(40u << 20, 'z');
+    for (size_t i = 0; i < data.size(); i += 4096)
+        data.replace(i, 8, le32_bytes(static_cast<uint32_t>(i)) +
+                               le32_bytes(~static_cast<uint32_t>(i)));
+    const std::string member = zlib_member(data, {}, 1);
+    std::string wrong_crc = member;
+    wrong_crc[wrong_crc.size() - 8] ^= 0x01;
+    for (const std::string& m : {member, wrong_crc}) {
+        auto r = detmwk(m);
+        ASSERT_EQ(r.rc, 0u);
+        EXPECT_EQ(r.value.size(), data.size());
+        EXPECT_TRUE(r.value == data);
+    }
+}
+
 // A short member claiming 4 GiB gets no gigabytes: under an address-space
 // limit far below 4 GiB it still decodes, and a damaged one fails at once.
 // Windows has no such limit to set.

@@ -1,0 +1,486 @@
+"""Crafted gzip members on which the fast inflate engines and zlib part ways:
+libdeflate accepts length symbols 286 and 287 in fixed blocks, HLIT above
+286 or HDIST above 30, a code-length repeat that runs past the end of the
+lengths and an unassigned distance code; ISA-L accepts incomplete Huffman
+codes.  Beside them, members whose header CRC falls across a boundary at
+which a reader may read in pieces, correct and wrong, and a few that zlib
+takes or refuses for plain reasons.
+
+Every reader must give zlib's verdict on every row, whatever engines the
+build has: kvtInflateString and DetmwkString the data or their failure
+("2", error 40), kvtInflateFile and DetmwkFile their status, with the
+target holding exactly the full blocks that zlib decodes before the fault
+(none: not created).  Each verdict is computed here with Python's zlib.
+
+Where libdeflate can be loaded, each libdeflate row is checked to be one
+that libdeflate accepts and zlib refuses, so that the table tests what it
+says it tests."""
+import ctypes
+import ctypes.util
+import os
+import struct
+import threading
+import time
+import unittest
+import zlib
+
+import rexx_call
+
+rexx_call.preload_sanitizer()
+
+KOVALT = rexx_call.kovalt()
+TAMWICK = rexx_call.tamwick()
+BLOCK = {"kvtInflateFile": 32768, "DetmwkFile": 4096}
+
+
+# -- deflate streams bit by bit ---------------------------------------------
+
+class Bits:
+    """Deflate's bit order: fields least significant bit first, Huffman
+    codes most significant bit first."""
+
+    def __init__(self):
+        self.acc, self.n, self.out = 0, 0, bytearray()
+
+    def put(self, value, n):
+        self.acc |= value << self.n
+        self.n += n
+        while self.n >= 8:
+            self.out.append(self.acc & 0xFF)
+            self.acc >>= 8
+            self.n -= 8
+
+    def code(self, code_and_length):
+        code, n = code_and_length
+        self.put(int(format(code, "0%db" % n)[::-1], 2), n)
+
+    def bytes(self):
+        if self.n:
+            self.out.append(self.acc & 0xFF)
+            self.acc = self.n = 0
+        return bytes(self.out)
+
+
+def canonical(lengths):
+    """RFC 1951 3.2.2: the codes of symbol -> length, as symbol -> (code, length)."""
+    top = max(lengths.values())
+    count = [0] * (top + 1)
+    for n in lengths.values():
+        count[n] += 1
+    code, first = 0, [0] * (top + 1)
+    for n in range(1, top + 1):
+        code = (code + count[n - 1]) << 1 if n > 1 else 0
+        first[n] = code
+    codes = {}
+    for sym in sorted(lengths):
+        n = lengths[sym]
+        codes[sym] = (first[n], n)
+        first[n] += 1
+    return codes
+
+
+def fixed_symbol(bits, sym):
+    if sym < 144:
+        bits.code((0x30 + sym, 8))
+    elif sym < 256:
+        bits.code((0x190 + sym - 144, 9))
+    elif sym < 280:
+        bits.code((sym - 256, 7))
+    else:
+        bits.code((0xC0 + sym - 280, 8))
+
+
+CL_ORDER = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15]
+
+
+def dynamic_header(bits, litlen, dist, nlit, ndist, cl, overrun=0):
+    """A final dynamic block's header: HLIT, HDIST, HCLEN, the code-length
+    code `cl` and the lengths of the nlit + ndist symbols (zero runs as 17
+    and 18).  `overrun` lengthens the last zero run past the end by that many.
+    Returns the literal/length and distance codes."""
+    bits.put(1, 1)
+    bits.put(2, 2)
+    bits.put(nlit - 257, 5)
+    bits.put(ndist - 1, 5)
+    bits.put(len(CL_ORDER) - 4, 4)
+    for sym in CL_ORDER:
+        bits.put(cl.get(sym, 0), 3)
+    clc = canonical(cl)
+    seq = [litlen.get(i, 0) for i in range(nlit)] + [dist.get(i, 0) for i in range(ndist)]
+    i = 0
+    while i < len(seq):
+        if seq[i] == 0:
+            j = i
+            while j < len(seq) and seq[j] == 0 and j - i < 138:
+                j += 1
+            run = j - i + (overrun if j == len(seq) else 0)
+            if run >= 11:
+                bits.code(clc[18])
+                bits.put(run - 11, 7)
+                i = j
+                continue
+            if run >= 3:
+                bits.code(clc[17])
+                bits.put(run - 3, 3)
+                i = j
+                continue
+        bits.code(clc[seq[i]])
+        i += 1
+    return canonical(litlen), canonical(dist)
+
+
+CL = {0: 2, 1: 2, 17: 2, 18: 2}
+CL_TWO = {0: 2, 1: 2, 2: 2, 18: 2}
+
+
+def two_a(nlit=257, ndist=1, overrun=0):
+    """A dynamic block of "aa": literal 'a' and end of block, one bit each."""
+    bits = Bits()
+    lit, _ = dynamic_header(bits, {97: 1, 256: 1}, {0: 1}, nlit, ndist, CL, overrun)
+    for sym in (97, 97, 256):
+        bits.code(lit[sym])
+    return bits.bytes()
+
+
+def fixed_long_length(sym):
+    """A fixed block of "ab", length symbol `sym` at distance 1, end of block."""
+    bits = Bits()
+    bits.put(1, 1)
+    bits.put(1, 2)
+    for s in (97, 98, sym):
+        fixed_symbol(bits, s)
+    bits.code((0, 5))
+    fixed_symbol(bits, 256)
+    return bits.bytes()
+
+
+def distance_bit(bit):
+    """A dynamic block whose distance code has one symbol, of code 0: "a",
+    a copy of 3 at distance code `bit`, end of block."""
+    bits = Bits()
+    lit, _ = dynamic_header(bits, {97: 1, 256: 2, 257: 2}, {0: 1}, 258, 1, CL_TWO)
+    bits.code(lit[97])
+    bits.code(lit[257])
+    bits.put(bit, 1)
+    bits.code(lit[256])
+    return bits.bytes()
+
+
+def incomplete_litlen():
+    """A dynamic block of "aa" whose literal/length code leaves a quarter
+    of its codes unassigned."""
+    bits = Bits()
+    lit, _ = dynamic_header(bits, {97: 1, 256: 2}, {0: 1}, 257, 1, CL_TWO)
+    for sym in (97, 97, 256):
+        bits.code(lit[sym])
+    return bits.bytes()
+
+
+def end_past_data():
+    """A fixed block of "a" whose end-of-block code (seven zero bits) lies
+    partly past the last byte."""
+    bits = Bits()
+    bits.put(1, 1)
+    bits.put(1, 2)
+    fixed_symbol(bits, 97)
+    return bits.bytes()
+
+
+# -- members ----------------------------------------------------------------
+
+# Less than one of DetmwkFile's blocks: these rows are about verdicts; which
+# blocks a damaged file keeps is the damage tables' concern.
+TEXT = b"".join(b"line %d of the crafted members' text\n" % i for i in range(100))
+assert len(TEXT) < min(BLOCK.values())
+
+
+def header(flags=0, name=b"", hcrc_ok=True):
+    h = bytearray(b"\x1f\x8b\x08" + bytes([flags]) + b"\x00\x00\x00\x00\x00\x03")
+    if flags & 0x08:
+        h += name + b"\x00"
+    if flags & 0x02:
+        crc = zlib.crc32(bytes(h)) & 0xFFFF
+        h += struct.pack("<H", crc if hcrc_ok else crc ^ 0x5A5A)
+    return bytes(h)
+
+
+def raw(data, level=6):
+    c = zlib.compressobj(level, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def trailer(data):
+    return struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF)
+
+
+def wrong_crc(data_or_length):
+    """A trailer whose ISIZE is right and whose CRC-32 is not: it passes the
+    length check, so that only the CRC-32 keeps an engine's output out."""
+    if isinstance(data_or_length, int):
+        return struct.pack("<II", 0, data_or_length)
+    return struct.pack("<II", zlib.crc32(data_or_length) ^ 1, len(data_or_length))
+
+
+# What libdeflate makes of its rows: "ab" and a copy of 258, "aa", "aaaa".
+FIXED_286 = 2 + 258
+TWO_A = 2
+
+
+def split_crc_at(boundary, ok=True):
+    """A member whose two header-CRC bytes lie either side of `boundary`."""
+    name = b"n" * (boundary - 1 - 10 - 1)
+    return header(0x0A, name, ok) + raw(TEXT) + trailer(TEXT)
+
+
+# (name, member, the libdeflate leniency it exercises or None)
+ROWS = [
+    ("valid member", header() + raw(TEXT) + trailer(TEXT), None),
+    ("valid data, wrong CRC-32", header() + raw(TEXT) + wrong_crc(TEXT), None),
+    ("valid data, wrong ISIZE",
+     header() + raw(TEXT) + struct.pack("<II", zlib.crc32(TEXT), len(TEXT) + 1), None),
+    ("fixed block, length symbol 286", header() + fixed_long_length(286) + wrong_crc(FIXED_286),
+     "libdeflate"),
+    ("fixed block, length symbol 287", header() + fixed_long_length(287) + wrong_crc(FIXED_286),
+     "libdeflate"),
+    ("HLIT 287", header() + two_a(nlit=287) + wrong_crc(TWO_A), "libdeflate"),
+    ("HLIT 288", header() + two_a(nlit=288) + wrong_crc(TWO_A), "libdeflate"),
+    ("HDIST 31", header() + two_a(ndist=31) + wrong_crc(TWO_A), "libdeflate"),
+    ("HDIST 32", header() + two_a(ndist=32) + wrong_crc(TWO_A), "libdeflate"),
+    ("code-length repeat past the end",
+     header() + two_a(ndist=2, overrun=2) + wrong_crc(TWO_A), "libdeflate"),
+    ("unassigned distance code", header() + distance_bit(1) + wrong_crc(b"aaaa"), "libdeflate"),
+    ("assigned distance code", header() + distance_bit(0) + trailer(b"aaaa"), None),
+    ("incomplete literal/length code", header() + incomplete_litlen() + wrong_crc(b"aa"),
+     "ISA-L"),
+    ("incomplete code, trailer of its data", header() + incomplete_litlen() + trailer(b"aa"),
+     "ISA-L"),
+    ("end of block past the data", header() + end_past_data() + trailer(b"a"), None),
+    ("reserved flag 0x20", header(0x20) + raw(TEXT) + trailer(TEXT), None),
+    ("reserved flag 0x80", header(0x80) + raw(TEXT) + trailer(TEXT), None),
+] + [
+    ("header CRC %s across offset %d" % ("correct" if ok else "wrong", b),
+     split_crc_at(b, ok), None)
+    for b in (4096, 32768, 65536, 131072) for ok in (True, False)
+]
+
+
+# -- zlib's verdicts ----------------------------------------------------------
+
+def header_length(m, checked):
+    """The header's length, or None where the reader refuses it: the
+    optional fields skipped as FLG announces them; `checked` adds
+    kvtInflateString's checks of magic, method and reserved flags."""
+    if len(m) < 18:
+        return None
+    if checked and (m[0] != 0x1F or m[1] != 0x8B or m[2] != 8 or m[3] & 0xE0):
+        return None
+    end, pos, flags = len(m) - 8, 10, m[3]
+    if flags & 0x04:
+        if end - pos < 2 or end - pos - 2 < m[pos] | m[pos + 1] << 8:
+            return None
+        pos += 2 + (m[pos] | m[pos + 1] << 8)
+    for flag in (0x08, 0x10):
+        if flags & flag:
+            zero = m.find(b"\x00", pos, end)
+            if zero < 0:
+                return None
+            pos = zero + 1
+    if flags & 0x02:
+        if end - pos < 2:
+            return None
+        pos += 2
+    return pos
+
+
+def zlib_raw(data):
+    """The data of the raw deflate stream at the start of `data`, or None
+    when zlib does not see it end."""
+    d = zlib.decompressobj(-15)
+    try:
+        out = d.decompress(data) + d.flush()
+    except zlib.error:
+        return None
+    return out if d.eof else None
+
+
+def string_verdict(member, checked):
+    h = header_length(member, checked)
+    return None if h is None else zlib_raw(member[h:len(member) - 8])
+
+
+def zlib_partial(data, wbits):
+    """(ended, bytes decoded, input left): zlib fed one byte at a time, so
+    that what it decoded before a fault is known exactly."""
+    d = zlib.decompressobj(wbits)
+    out = bytearray()
+    for i in range(len(data)):
+        try:
+            out += d.decompress(data[i:i + 1])
+        except zlib.error:
+            return False, bytes(out), b""
+        if d.eof:
+            return True, bytes(out), d.unused_data + data[i + 1:]
+    return False, bytes(out), b""
+
+
+def file_verdict(source):
+    """(success, data): zlib's reading of a gzip file, members one after
+    another, zero padding after the last; on failure the data decoded before
+    the fault."""
+    if source[:2] != b"\x1f\x8b":
+        return True, source
+    out = b""
+    while True:
+        ended, data, rest = zlib_partial(source, 31)
+        out += data
+        if not ended:
+            return False, out
+        if not rest or rest.count(0) == len(rest):
+            return True, out
+        if rest[:2] != b"\x1f\x8b":
+            return False, out
+        source = rest
+
+
+# -- libdeflate, to check the rows -------------------------------------------
+
+def load_libdeflate():
+    name = ctypes.util.find_library("deflate")
+    if not name:
+        return None
+    lib = ctypes.CDLL(name)
+    lib.libdeflate_alloc_decompressor.restype = ctypes.c_void_p
+    lib.libdeflate_free_decompressor.argtypes = [ctypes.c_void_p]
+    lib.libdeflate_deflate_decompress_ex.argtypes = [
+        ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_size_t,
+        ctypes.POINTER(ctypes.c_size_t), ctypes.POINTER(ctypes.c_size_t)]
+    return lib
+
+
+def libdeflate_output(lib, data):
+    """What libdeflate makes of the raw deflate data, or None when it refuses."""
+    d = lib.libdeflate_alloc_decompressor()
+    out = ctypes.create_string_buffer(1 << 16)
+    used, made = ctypes.c_size_t(), ctypes.c_size_t()
+    rc = lib.libdeflate_deflate_decompress_ex(d, data, len(data), out, len(out),
+                                              ctypes.byref(used), ctypes.byref(made))
+    lib.libdeflate_free_decompressor(d)
+    return out.raw[:made.value] if rc == 0 else None
+
+
+# -- the readers ------------------------------------------------------------
+
+SCRATCH = os.environ.get("TEST_SCRATCH", ".")
+
+
+def path(name):
+    return os.path.join(SCRATCH, name)
+
+
+def call_file(function, source, target):
+    pkg, entry = (KOVALT, "KVTINFLATEFILE") if function == "kvtInflateFile" else \
+        (TAMWICK, "DETMWKFILE")
+    rc, value = pkg.call(entry, source, target)
+    assert rc == 0
+    return value == (b"0" if function == "kvtInflateFile" else b"")
+
+
+def through_fifo(function, member, target, cut):
+    """The file reader on a FIFO whose writer stops for a moment after
+    `cut` bytes, so that the reader's reads end there."""
+    fifo = path("source.fifo")
+    if os.path.exists(fifo):
+        os.unlink(fifo)
+    os.mkfifo(fifo)
+
+    def write():
+        with open(fifo, "wb") as f:
+            f.write(member[:cut])
+            f.flush()
+            time.sleep(0.05)
+            f.write(member[cut:])
+
+    writer = threading.Thread(target=write)
+    writer.start()
+    try:
+        return call_file(function, fifo, target)
+    finally:
+        writer.join()
+        os.unlink(fifo)
+
+
+class CraftedStreams(unittest.TestCase):
+    def test_the_rows_are_what_they_say(self):
+        lib = load_libdeflate()
+        if lib is None:
+            self.skipTest("libdeflate cannot be loaded here")
+        for name, member, leniency in ROWS:
+            if leniency != "libdeflate":
+                continue
+            with self.subTest(row=name):
+                h = header_length(member, True)
+                deflate = member[h:len(member) - 8]
+                self.assertIsNone(zlib_raw(deflate), "zlib refuses it")
+                made = libdeflate_output(lib, deflate)
+                self.assertIsNotNone(made, "libdeflate accepts it")
+                crc, isize = struct.unpack("<II", member[-8:])
+                self.assertEqual(isize, len(made), "only the CRC-32 keeps it out")
+                self.assertNotEqual(crc, zlib.crc32(made))
+
+    def test_string_readers_give_zlibs_verdict(self):
+        for name, member, _ in ROWS:
+            with self.subTest(row=name, reader="kvtInflateString"):
+                want = string_verdict(member, True)
+                rc, value = KOVALT.call("KVTINFLATESTRING", member)
+                self.assertEqual(rc, 0)
+                self.assertEqual(value, b"2" if want is None else want)
+            with self.subTest(row=name, reader="DetmwkString"):
+                want = string_verdict(member, False)
+                rc, value = TAMWICK.call("DETMWKSTRING", str(len(member)), member)
+                if want is None:
+                    self.assertEqual(rc, 40)
+                else:
+                    self.assertEqual((rc, value), (0, want))
+
+    def check_file_reader(self, function, member, ok, target):
+        want_ok, want = file_verdict(member)
+        self.assertEqual(ok, want_ok)
+        if want_ok:
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), want)
+            return
+        kept = len(want) // BLOCK[function] * BLOCK[function]
+        if kept == 0:
+            self.assertFalse(os.path.exists(target), "a target with no full block")
+        else:
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), want[:kept])
+
+    def test_file_readers_give_zlibs_verdict(self):
+        source, target = path("source.gz"), path("target")
+        for name, member, _ in ROWS:
+            for function in BLOCK:
+                with self.subTest(row=name, reader=function):
+                    with open(source, "wb") as f:
+                        f.write(member)
+                    if os.path.exists(target):
+                        os.unlink(target)
+                    ok = call_file(function, source, target)
+                    self.check_file_reader(function, member, ok, target)
+
+    def test_file_readers_on_a_pipe_split_where_the_header_crc_is(self):
+        target = path("target")
+        for name, member, _ in ROWS:
+            if not name.startswith("header CRC"):
+                continue
+            boundary = int(name.rsplit(" ", 1)[1])
+            for function in BLOCK:
+                with self.subTest(row=name, reader=function):
+                    if os.path.exists(target):
+                        os.unlink(target)
+                    ok = through_fifo(function, member, target, boundary)
+                    self.check_file_reader(function, member, ok, target)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
