@@ -85,15 +85,6 @@ int64_t file_size(int fd);
 // The two share one position, so `fd` is not read from after this.
 bool duplicate_at_start(int fd, Descriptor* copy);
 
-// Makes every later write through `fd` fail, so that nothing more reaches
-// the file it named, with no descriptor beyond those the call holds: `fd`
-// becomes a duplicate of the open `source`, which is open for reading only.
-// A source open for writing as well (a standard stream: a socket, a
-// terminal) is closed first and the root folder, opened for reading in the
-// place it leaves, serves instead; it is there in a chroot too.  False when
-// neither can be done.
-bool end_writes(int fd, Descriptor* source);
-
 // Removes the target `name` after a failed write: the regular file `made`
 // that open_target created or emptied, once closed, and only while `name`
 // still reaches that very file (through links, the file they lead to).

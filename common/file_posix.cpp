@@ -119,16 +119,6 @@ bool duplicate_at_start(int fd, Descriptor* copy)
     return copy->valid() && ::lseek(copy->get(), 0, SEEK_SET) == 0;
 }
 
-bool end_writes(int fd, Descriptor* source)
-{
-    const int flags = ::fcntl(source->get(), F_GETFL);
-    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
-        return ::dup3(source->get(), fd, O_CLOEXEC) == fd;
-    source->close();
-    Descriptor root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return root.valid() && ::dup3(root.get(), fd, O_CLOEXEC) == fd;
-}
-
 void remove_target(const char* name, const FileIdentity& made)
 {
     if (!made.regular)

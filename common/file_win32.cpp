@@ -69,9 +69,6 @@ bool duplicate_at_start(int fd, Descriptor* copy)
     return copy->valid() && ::_lseeki64(copy->get(), 0, SEEK_SET) == 0;
 }
 
-// Sources are opened by name for reading only, so the source serves.
-bool end_writes(int fd, Descriptor* source) { return ::_dup2(source->get(), fd) == 0; }
-
 // The file is opened again for deletion, checked to be the one the call
 // made, and deleted through that handle: no other file of the name can go.
 void remove_target(const char* name, const FileIdentity& made)

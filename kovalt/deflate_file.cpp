@@ -3,6 +3,7 @@
 // header (so that its bytes do not depend on the level) and the CRC-32 and
 // ISIZE trailer, streaming: memory does not grow with the file.
 
+#include "deflate_writer.h"
 #include "file_io.h"
 #include "frame.h"
 #include "header.h"
@@ -15,77 +16,6 @@ namespace kovalt {
 
 namespace {
 
-// Compressed bytes are collected in this many bytes before each write(2).
-constexpr size_t kOutSize = 65536;
-
-// The gzip side of one call: the target descriptor, the deflate stream and
-// the output buffer that begins with the header.
-struct Writer {
-    int fd;
-    z_stream* strm;
-    unsigned char* out;
-
-    // Writes what the buffer holds and makes it empty again.
-    bool flush()
-    {
-        size_t used = kOutSize - strm->avail_out;
-        if (!write_all(fd, out, used))
-            return false;
-        strm->next_out = out;
-        strm->avail_out = kOutSize;
-        return true;
-    }
-
-    // Compresses all `size` bytes at `in`; false when a write fails.
-    bool compress(unsigned char* in, size_t size)
-    {
-        strm->next_in = in;
-        strm->avail_in = static_cast<uInt>(size);
-        while (strm->avail_in > 0) {
-            if (strm->avail_out == 0 && !flush())
-                return false;
-            if (deflate(strm, Z_NO_FLUSH) == Z_STREAM_ERROR)
-                return false;
-        }
-        return true;
-    }
-
-    // Writes out everything compressed so far without ending the stream:
-    // the target then holds all the data read, in a member that every
-    // reader finds cut short.
-    bool sync()
-    {
-        for (;;) {
-            if (strm->avail_out == 0 && !flush())
-                return false;
-            if (deflate(strm, Z_SYNC_FLUSH) == Z_STREAM_ERROR)
-                return false;
-            if (strm->avail_out != 0)
-                return flush();
-        }
-    }
-
-    // Ends the deflate stream, appends the trailer and writes it all out.
-    bool finish(unsigned long crc)
-    {
-        for (;;) {
-            if (strm->avail_out == 0 && !flush())
-                return false;
-            int rc = deflate(strm, Z_FINISH);
-            if (rc == Z_STREAM_END)
-                break;
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                return false;
-        }
-        if (strm->avail_out < kTrailerSize && !flush())
-            return false;
-        put_trailer(strm->next_out, crc, strm->total_in);
-        strm->next_out += kTrailerSize;
-        strm->avail_out -= kTrailerSize;
-        return flush();
-    }
-};
-
 // Compresses the source into the target at `level` and closes the source;
 // the status of the work.  On a failure the member is left unfinished, so
 // that no reader takes what was written so far for the whole file.  After a
@@ -96,14 +26,13 @@ Status deflate_file(Descriptor* source, int target, int level)
     // own state.  A heap block taken before deflateInit2 moved that state and
     // made deflate measurably slower (a fifth, on long runs of zeros at level 1).
     unsigned char in[kCopySize];
-    unsigned char out[kOutSize];
+    unsigned char out[kDeflateOutSize];
     ZStream stream;
     if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
         return kStatusTarget;
-    Writer writer{target, stream.get(), out};
-    std::memcpy(writer.out, kHeader, kHeaderSize);
-    writer.strm->next_out = writer.out + kHeaderSize;
-    writer.strm->avail_out = kOutSize - kHeaderSize;
+    DeflateWriter writer{target, stream.get(), out, sizeof out};
+    std::memcpy(out, kHeader, kHeaderSize);
+    writer.start(kHeaderSize);
 
     unsigned long crc = crc32(0L, Z_NULL, 0);
     for (;;) {
@@ -119,7 +48,9 @@ Status deflate_file(Descriptor* source, int target, int level)
             return kStatusTarget;
     }
     source->close();
-    return writer.finish(crc) ? kStatusOk : kStatusFinish;
+    unsigned char trailer[kTrailerSize];
+    put_trailer(trailer, crc, stream.get()->total_in);
+    return writer.finish(trailer, sizeof trailer) ? kStatusOk : kStatusFinish;
 }
 
 }  // namespace

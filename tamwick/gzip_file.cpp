@@ -1,44 +1,41 @@
-// TmwkFile(source, target): compresses a plain file into a gzip file, through
-// a zlib stream bound to the target's descriptor, 4096 bytes at a time.
+// TmwkFile(source, target): compresses a plain file into a gzip file, 4096
+// bytes at a time.
 #include "arguments.h"
+#include "deflate_writer.h"
 #include "file_io.h"
 #include "frame.h"
+#include "header.h"
 
 namespace tamwick {
 namespace {
 
 // Compresses the source into the open target, `got` bytes of it (or a read
-// error) already in `block`.  Closes both, the plain source first.
-FileStatus write_gzip(Descriptor* source, Descriptor* target, unsigned char* block, ssize_t got)
+// error) already in `block`, and closes the source.  The member is the one
+// zlib's gzip-file writer makes (deflate's own gzip wrapper, the default
+// level, strategy and memory level), written through write_all() so that
+// short writes and interrupted ones lose nothing.
+FileStatus write_gzip(Descriptor* source, int target, unsigned char* block, ssize_t got)
 {
-    GzFile gz(gzdopen(target->get(), "wb"));
-    if (!gz)
+    unsigned char out[kDeflateOutSize];
+    ZStream stream;
+    if (stream.init_deflate(Z_DEFAULT_COMPRESSION, kGzipWindowBits, kMemLevel) != Z_OK)
         return FileStatus::target;
-    const int target_fd = target->release();  // gzclose() closes it from now on
+    DeflateWriter writer{target, stream.get(), out, sizeof out};
+    writer.start(0);
 
-    FileStatus status = FileStatus::ok;
     while (got > 0) {
-        if (gzwrite(gz.get(), block, static_cast<unsigned>(got)) != got) {
-            status = FileStatus::target;
-            break;
-        }
+        if (!writer.compress(block, static_cast<size_t>(got)))
+            return FileStatus::target;
         got = read_some(source->get(), block, kCopySize);
-        if (got < 0)
-            status = FileStatus::source;
     }
-    // After a read error the member must not look complete: what was read
-    // goes out in full, then writes through the descriptor are made to fail,
-    // so that the last block and the trailer never reach the target, even
-    // where no descriptor is left to open.  Every reader then finds the data
-    // cut short.
-    if (status == FileStatus::source) {
-        gzflush(gz.get(), Z_SYNC_FLUSH);
-        end_writes(target_fd, source);
+    // After a read error what was read goes out in full, but neither the
+    // last block nor the trailer: every reader then finds the data cut short.
+    if (got < 0) {
+        writer.sync();
+        return FileStatus::source;
     }
     source->close();
-    if (gz.close() != Z_OK && status == FileStatus::ok)
-        status = FileStatus::target;
-    return status;
+    return writer.finish(nullptr, 0) ? FileStatus::ok : FileStatus::target;
 }
 
 FileStatus gzip_file(const char* source_name, const char* target_name)
@@ -58,10 +55,11 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
     FileIdentity made;
     if (!open_target(target_name, source_info, &target, &made))
         return FileStatus::target;
-    const FileStatus status = write_gzip(&source, &target, block, got);
+    FileStatus status = write_gzip(&source, target.get(), block, got);
+    if (!target.close() && status == FileStatus::ok)
+        status = FileStatus::target;
     // A target that could not be written in full goes, as with gzip: left,
     // an empty or cut-short file would pass for a source in its own right.
-    target.close();
     if (status == FileStatus::target)
         remove_target(target_name, made);
     return status;

@@ -78,6 +78,8 @@ TEST_F(Files, RoundTripsEverySize)
             ASSERT_GE(gz.size(), 20u);
             EXPECT_EQ(gz.substr(0, 3), "\x1F\x8B\x08");
             EXPECT_EQ(zlib_read(packed), data) << n;
+            // Byte for byte what zlib's gzip-file writer makes of the data.
+            EXPECT_EQ(gz, zlib_gzip(data)) << n;
             EXPECT_EQ(status("DETMWKFILE", packed, back), "") << n;
             EXPECT_EQ(read_file(back), data) << n;
         }
