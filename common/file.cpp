@@ -48,27 +48,33 @@ bool read_file_name(const RXSTRING& arg, FileName* name)
 
 bool open_source(const char* name, Descriptor* fd, FileIdentity* identity)
 {
-    Descriptor opened(file_system::open_file(name, O_RDONLY));
+    bool inherited = false;
+    Descriptor opened(file_system::open_file(name, O_RDONLY, &inherited));
     if (!opened.valid() || !file_system::identify(opened.get(), identity))
         return false;
+    if (inherited)
+        identity->rereadable = identity->regular && file_system::at_start(opened.get());
     fd->reset(opened.release());
     return true;
 }
 
-bool open_target(const char* name, const FileIdentity& source, Descriptor* fd)
+bool open_target(const char* name, const FileIdentity& source, Descriptor* fd, FileIdentity* made)
 {
     // Opened without O_TRUNC: the file is emptied only once it is known not
     // to be the source.  A file this open created is a new file and passes.
-    Descriptor opened(file_system::open_file(name, O_WRONLY | O_CREAT));
+    bool inherited = false;
+    Descriptor opened(file_system::open_file(name, O_WRONLY | O_CREAT, &inherited));
     FileIdentity target;
     if (!opened.valid() || !file_system::identify(opened.get(), &target))
         return false;
     if (target.regular) {
         if (source.regular && target.volume == source.volume && target.index == source.index)
             return false;
-        if (!file_system::make_empty(opened.get()))
+        if (!inherited && !file_system::make_empty(opened.get()))
             return false;
     }
+    if (made)
+        *made = target.regular && !inherited ? target : FileIdentity{};
     fd->reset(opened.release());
     return true;
 }

@@ -26,9 +26,13 @@ bool read_file_name(const RXSTRING& arg, FileName* name);
 
 // Which file an open descriptor reaches, whatever name reached it: device
 // and inode number, or on Windows volume serial number and file index.
-// Only regular files are told apart by it.
+// Only regular files are told apart by it.  `rereadable`: a regular file
+// whose data begin at its offset 0, so that a reader may read it again from
+// there (a standard stream standing elsewhere in its file is read once, as
+// a pipe is).
 struct FileIdentity {
     bool regular = false;
+    bool rereadable = false;
     uint64_t volume = 0;
     uint64_t index = 0;
 };
@@ -37,6 +41,13 @@ struct FileIdentity {
 // nor Ctrl-Z), are never inherited by child processes, and are named by
 // the argument's bytes as the system takes them (the ANSI code page on
 // Windows).
+//
+// On POSIX systems the names of the process's own streams, /dev/stdin,
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N, are never opened
+// anew: the file function works on a duplicate of descriptor 0, 1, 2 or N,
+// which shares its position and its mode (O_APPEND above all), so that a
+// shell's ">>" keeps what the file holds and a socket works.  Such a
+// descriptor serves only in the direction it was opened for.
 
 // Opens an existing file for reading; `identity` receives its identity.
 // False when it cannot be opened.
@@ -46,8 +57,12 @@ bool open_source(const char* name, Descriptor* fd, FileIdentity* identity);
 // it when it is a regular file.  A regular target that is the source itself
 // (the same identity, whatever path reaches it) is refused before it is
 // emptied, so that a file is never compressed onto itself; a device or pipe
-// named twice is used as asked.  False on any failure.
-bool open_target(const char* name, const FileIdentity& source, Descriptor* fd);
+// named twice is used as asked.  A standard stream is written where it
+// stands, never emptied.  `made`, when given, receives the identity of the
+// regular file this call created or emptied (`regular` false when it did
+// neither), for remove_target.  False on any failure.
+bool open_target(const char* name, const FileIdentity& source, Descriptor* fd,
+                 FileIdentity* made = nullptr);
 
 // read(2) of up to `size` bytes, retried when a signal interrupts it: the
 // count, 0 at the end, -1 on failure.
@@ -71,9 +86,10 @@ bool set_position(int fd, int64_t offset);
 // the position there, so that writing goes on from that point.
 bool cut_back(int fd, int64_t size);
 
-// Points `fd` at the null device, so that whatever is still written through
-// it is dropped; the file it named is no longer reached through it.  False
-// when that cannot be done.
-bool divert_to_null(int fd);
+// Removes the target `name` after a failed write: the regular file `made`
+// that open_target created or emptied, once closed, and only while `name`
+// still reaches that very file (through links, the file they lead to).
+// Nothing happens when `made.regular` is false.
+void remove_target(const char* name, const FileIdentity& made);
 
 }  // namespace rexxgz

@@ -12,8 +12,10 @@
 
 namespace rexxgz::file_system {
 
-int open_file(const char* name, int access)
+// The names of standard streams are POSIX's: here they name files.
+int open_file(const char* name, int access, bool* inherited)
 {
+    *inherited = false;
     return ::_open(name, access | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
@@ -33,10 +35,13 @@ bool identify(int fd, FileIdentity* identity)
     if (!GetFileInformationByHandle(handle, &info))
         return false;
     identity->regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    identity->rereadable = identity->regular;
     identity->volume = info.dwVolumeSerialNumber;
     identity->index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     return true;
 }
+
+bool at_start(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR) == 0; }
 
 bool make_empty(int fd) { return ::_chsize(fd, 0) == 0; }
 
@@ -59,10 +64,25 @@ bool set_position(int fd, int64_t offset) { return ::_lseeki64(fd, offset, SEEK_
 
 bool cut_back(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 && set_position(fd, size); }
 
-bool divert_to_null(int fd)
+// The file is opened again for deletion, checked to be the one the call
+// made, and deleted through that handle: no other file of the name can go.
+void remove_target(const char* name, const FileIdentity& made)
 {
-    Descriptor null(::_open("NUL", _O_WRONLY | _O_BINARY | _O_NOINHERIT));
-    return null.valid() && ::_dup2(null.get(), fd) == 0;
+    if (!made.regular)
+        return;
+    const HANDLE handle =
+        CreateFileA(name, DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info) && info.dwVolumeSerialNumber == made.volume &&
+        (static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) == made.index) {
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
+    }
+    CloseHandle(handle);
 }
 
 }  // namespace rexxgz

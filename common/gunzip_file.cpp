@@ -1,6 +1,5 @@
 #include "gunzip_file.h"
 
-#include "file_system.h"
 #include "gzip_format.h"
 #include "zalloc.h"
 
@@ -148,15 +147,16 @@ struct Output {
 
 uint64_t total(const Output& out) { return out.written + out.filled; }
 
+// Opens the target; only a regular file that this call created or emptied
+// starts at offset 0 and can be cut back.
 bool open_output(Output* out)
 {
     if (out->fd.valid())
         return true;
-    FileIdentity identity;
-    if (!open_target(out->name, *out->source, &out->fd) ||
-        !file_system::identify(out->fd.get(), &identity))
+    FileIdentity made;
+    if (!open_target(out->name, *out->source, &out->fd, &made))
         return false;
-    out->regular = identity.regular;
+    out->regular = made.regular;
     return true;
 }
 
@@ -523,7 +523,7 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
     r.out.block = block;
     // A fast engine needs a source it can read again (and a target it can
     // cut back, seen once that is open).
-    r.engine = info.regular ? engine : Engine::zlib;
+    r.engine = info.rereadable ? engine : Engine::zlib;
 
     bool after = false;  // all members are in: junk behind them keeps them all
     Result result;

@@ -39,9 +39,11 @@ constexpr size_t kZlibHeaderSize = 2;
 constexpr size_t kZlibTrailerSize = 4;
 
 // Raw deflate with a 32 KiB window, the zlib wrapper with the same window
-// (compress()'s), and zlib's default memory level.
+// (compress()'s), the gzip wrapper that deflate writes itself (as zlib's
+// gzip-file writer does), and zlib's default memory level.
 constexpr int kRawWindowBits = -15;
 constexpr int kZlibWindowBits = 15;
+constexpr int kGzipWindowBits = 15 + 16;
 constexpr int kMemLevel = 8;
 
 // Deflate cannot expand data by more than 1032:1 (a 258-byte match coded

@@ -3,6 +3,7 @@
 // header (so that its bytes do not depend on the level) and the CRC-32 and
 // ISIZE trailer, streaming: memory does not grow with the file.
 
+#include "deflate_writer.h"
 #include "file_io.h"
 #include "frame.h"
 #include "header.h"
@@ -15,76 +16,42 @@ namespace kovalt {
 
 namespace {
 
-// Compressed bytes are collected in this many bytes before each write(2).
-constexpr size_t kOutSize = 65536;
+// Compresses the source into the target at `level` and closes the source;
+// the status of the work.  On a failure the member is left unfinished, so
+// that no reader takes what was written so far for the whole file.  After a
+// read error what was read is written out first, and no more.
+Status deflate_file(Descriptor* source, int target, int level)
+{
+    // The buffers are on the stack, so that nothing is allocated but zlib's
+    // own state.  A heap block taken before deflateInit2 moved that state and
+    // made deflate measurably slower (a fifth, on long runs of zeros at level 1).
+    unsigned char in[kCopySize];
+    unsigned char out[kDeflateOutSize];
+    ZStream stream;
+    if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
+        return kStatusTarget;
+    DeflateWriter writer{target, stream.get(), out, sizeof out};
+    std::memcpy(out, kHeader, kHeaderSize);
+    writer.start(kHeaderSize);
 
-// The gzip side of one call: the target descriptor, the deflate stream and
-// the output buffer that begins with the header.
-struct Writer {
-    int fd;
-    z_stream* strm;
-    unsigned char* out;
-
-    // Writes what the buffer holds and makes it empty again.
-    bool flush()
-    {
-        size_t used = kOutSize - strm->avail_out;
-        if (!write_all(fd, out, used))
-            return false;
-        strm->next_out = out;
-        strm->avail_out = kOutSize;
-        return true;
-    }
-
-    // Compresses all `size` bytes at `in`; false when a write fails.
-    bool compress(unsigned char* in, size_t size)
-    {
-        strm->next_in = in;
-        strm->avail_in = static_cast<uInt>(size);
-        while (strm->avail_in > 0) {
-            if (strm->avail_out == 0 && !flush())
-                return false;
-            if (deflate(strm, Z_NO_FLUSH) == Z_STREAM_ERROR)
-                return false;
+    unsigned long crc = crc32(0L, Z_NULL, 0);
+    for (;;) {
+        ssize_t got = read_some(source->get(), in, kCopySize);
+        if (got < 0) {
+            writer.sync();
+            return kStatusSource;
         }
-        return true;
+        if (got == 0)
+            break;
+        crc = crc32(crc, in, static_cast<uInt>(got));
+        if (!writer.compress(in, static_cast<size_t>(got)))
+            return kStatusTarget;
     }
-
-    // Writes out everything compressed so far without ending the stream:
-    // the target then holds all the data read, in a member that every
-    // reader finds cut short.
-    bool sync()
-    {
-        for (;;) {
-            if (strm->avail_out == 0 && !flush())
-                return false;
-            if (deflate(strm, Z_SYNC_FLUSH) == Z_STREAM_ERROR)
-                return false;
-            if (strm->avail_out != 0)
-                return flush();
-        }
-    }
-
-    // Ends the deflate stream, appends the trailer and writes it all out.
-    bool finish(unsigned long crc)
-    {
-        for (;;) {
-            if (strm->avail_out == 0 && !flush())
-                return false;
-            int rc = deflate(strm, Z_FINISH);
-            if (rc == Z_STREAM_END)
-                break;
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                return false;
-        }
-        if (strm->avail_out < kTrailerSize && !flush())
-            return false;
-        put_trailer(strm->next_out, crc, strm->total_in);
-        strm->next_out += kTrailerSize;
-        strm->avail_out -= kTrailerSize;
-        return flush();
-    }
-};
+    source->close();
+    unsigned char trailer[kTrailerSize];
+    put_trailer(trailer, crc, stream.get()->total_in);
+    return writer.finish(trailer, sizeof trailer) ? kStatusOk : kStatusFinish;
+}
 
 }  // namespace
 
@@ -109,41 +76,17 @@ REXXGZ_ENTRY(KVTDEFLATEFILE)
         return report(retstr, room, kStatusSource);
     FileName target_name;
     Descriptor target;
+    FileIdentity made;
     if (!read_file_name(argv[1], &target_name) ||
-        !open_target(target_name.c_str(), source_info, &target))
+        !open_target(target_name.c_str(), source_info, &target, &made))
         return report(retstr, room, kStatusTarget);
 
-    // The buffers are on the stack, so that nothing is allocated but zlib's
-    // own state.  A heap block taken before deflateInit2 moved that state and
-    // made deflate measurably slower (a fifth, on long runs of zeros at level 1).
-    unsigned char in[kCopySize];
-    unsigned char out[kOutSize];
-    ZStream stream;
-    if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
-        return report(retstr, room, kStatusTarget);
-    Writer writer{target.get(), stream.get(), out};
-    std::memcpy(writer.out, kHeader, kHeaderSize);
-    writer.strm->next_out = writer.out + kHeaderSize;
-    writer.strm->avail_out = kOutSize - kHeaderSize;
-
-    // On a failure the member is left unfinished, so that no reader takes
-    // what was written so far for the whole file.  After a read error what
-    // was read is written out first, and no more.
-    unsigned long crc = crc32(0L, Z_NULL, 0);
-    for (;;) {
-        ssize_t got = read_some(source.get(), in, kCopySize);
-        if (got < 0) {
-            writer.sync();
-            return report(retstr, room, kStatusSource);
-        }
-        if (got == 0)
-            break;
-        crc = crc32(crc, in, static_cast<uInt>(got));
-        if (!writer.compress(in, static_cast<size_t>(got)))
-            return report(retstr, room, kStatusTarget);
-    }
-    source.close();
-    if (!writer.finish(crc) || !target.close())
-        return report(retstr, room, kStatusFinish);
-    return report(retstr, room, kStatusOk);
+    Status status = deflate_file(&source, target.get(), level);
+    if (!target.close() && status == kStatusOk)
+        status = kStatusFinish;
+    // A target the call could not write in full goes, as with gzip: left, an
+    // empty or cut-short file would pass for a source in its own right.
+    if (status == kStatusTarget || status == kStatusFinish)
+        remove_target(target_name.c_str(), made);
+    return report(retstr, room, status);
 }

@@ -1,11 +1,42 @@
-// TmwkFile(source, target): compresses a plain file into a gzip file, through
-// a zlib stream bound to the target's descriptor, 4096 bytes at a time.
+// TmwkFile(source, target): compresses a plain file into a gzip file, 4096
+// bytes at a time.
 #include "arguments.h"
+#include "deflate_writer.h"
 #include "file_io.h"
 #include "frame.h"
+#include "header.h"
 
 namespace tamwick {
 namespace {
+
+// Compresses the source into the open target, `got` bytes of it (or a read
+// error) already in `block`, and closes the source.  The member is the one
+// zlib's gzip-file writer makes (deflate's own gzip wrapper, the default
+// level, strategy and memory level), written through write_all() so that
+// short writes and interrupted ones lose nothing.
+FileStatus write_gzip(Descriptor* source, int target, unsigned char* block, ssize_t got)
+{
+    unsigned char out[kDeflateOutSize];
+    ZStream stream;
+    if (stream.init_deflate(Z_DEFAULT_COMPRESSION, kGzipWindowBits, kMemLevel) != Z_OK)
+        return FileStatus::target;
+    DeflateWriter writer{target, stream.get(), out, sizeof out};
+    writer.start(0);
+
+    while (got > 0) {
+        if (!writer.compress(block, static_cast<size_t>(got)))
+            return FileStatus::target;
+        got = read_some(source->get(), block, kCopySize);
+    }
+    // After a read error what was read goes out in full, but neither the
+    // last block nor the trailer: every reader then finds the data cut short.
+    if (got < 0) {
+        writer.sync();
+        return FileStatus::source;
+    }
+    source->close();
+    return writer.finish(nullptr, 0) ? FileStatus::ok : FileStatus::target;
+}
 
 FileStatus gzip_file(const char* source_name, const char* target_name)
 {
@@ -21,35 +52,16 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
         return FileStatus::source;
 
     Descriptor target;
-    if (!open_target(target_name, source_info, &target))
+    FileIdentity made;
+    if (!open_target(target_name, source_info, &target, &made))
         return FileStatus::target;
-    GzFile gz(gzdopen(target.get(), "wb"));
-    if (!gz)
-        return FileStatus::target;
-    const int target_fd = target.release();  // gzclose() closes it from now on
-
-    FileStatus status = FileStatus::ok;
-    while (got > 0) {
-        if (gzwrite(gz.get(), block, static_cast<unsigned>(got)) != got) {
-            status = FileStatus::target;
-            break;
-        }
-        got = read_some(source.get(), block, sizeof block);
-        if (got < 0)
-            status = FileStatus::source;
-    }
-    // After a read error the member must not look complete: what was read
-    // goes out in full, then the descriptor is turned to the null device, so
-    // that the last block and the trailer never reach the target.  Every
-    // reader then finds the data cut short.
-    if (status == FileStatus::source) {
-        gzflush(gz.get(), Z_SYNC_FLUSH);
-        divert_to_null(target_fd);
-    }
-    // The plain source is closed first, then the gzip data are finished.
-    source.close();
-    if (gz.close() != Z_OK && status == FileStatus::ok)
+    FileStatus status = write_gzip(&source, target.get(), block, got);
+    if (!target.close() && status == FileStatus::ok)
         status = FileStatus::target;
+    // A target that could not be written in full goes, as with gzip: left,
+    // an empty or cut-short file would pass for a source in its own right.
+    if (status == FileStatus::target)
+        remove_target(target_name, made);
     return status;
 }
 

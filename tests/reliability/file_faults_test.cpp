@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,9 +153,19 @@ void expect_child_clean(int code, const std::string& skip_reason)
 }
 
 // A mount namespace of the child's own, so that its mounts vanish with it.
+// Without root's powers a user namespace of its own, where the child is
+// root, lets it mount a tmpfs all the same, where the kernel allows one.
 bool private_mounts()
 {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !rexxtest::write_file("/proc/self/setgroups", "deny") ||
+            !rexxtest::write_file("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !rexxtest::write_file("/proc/self/gid_map", "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // Becomes the user nobody (when root) and checks `dir` is still reachable.
@@ -223,27 +234,54 @@ TEST(FileFaults, TargetOnAFullDevice)
     EXPECT_EQ(faults.count, 0);
 }
 
+// A target on a small tmpfs that fills up, with room for none of the data,
+// for a page, for a few and for most of the 64 KiB, and a target that held
+// data before.  A writer that fails on its target ("2", or "4" from
+// kvtDeflateFile) removes the file it created or emptied, so that no reader
+// takes an empty or cut-short file for a source of its own; the readers keep
+// the plain data they wrote before the device filled up.
 TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
 {
+    constexpr size_t kPage = 4096, kSize = 16 * kPage;
     const std::string dir = folder("tmpfs");
     const Sources src(dir);
+    const std::string data = plain_data();
     const std::string mnt = folder("tmpfs/mnt");
     const int code = in_child([&] {
         if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
             return kSkip;
+        const std::string filler = mnt + "/filler", target = mnt + "/target";
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
-            const std::string target = mnt + "/target";
-            call_and_check(faults, f, src.of(f), target, f.write_fails, "target on a full tmpfs");
-            // what was written before the device filled up stays
-            struct stat st;
-            faults.check(::stat(target.c_str(), &st) == 0 && st.st_size > 0,
-                         std::string(f.name) + ": the partial target is gone");
-            ::unlink(target.c_str());
+        for (const size_t room : {size_t{0}, kPage, 4 * kPage, 12 * kPage}) {
+            for (const bool existing : {false, true}) {
+                for (const FileFunction& f : kFunctions) {
+                    const std::string what = "target on a tmpfs with " + std::to_string(room) +
+                                             " bytes free" + (existing ? ", replacing a file" : "");
+                    ::unlink(target.c_str());
+                    if (existing)
+                        rexxtest::write_file(target, std::string(kPage, 'o'));
+                    const size_t held = existing ? kPage : 0;
+                    rexxtest::write_file(filler, std::string(kSize - room - held, 'f'));
+                    call_and_check(faults, f, src.of(f), target, f.write_fails, what);
+                    const std::string label = std::string(f.name) + ", " + what;
+                    if (f.gzip_source) {
+                        bool there = false;
+                        const std::string written = rexxtest::read_file(target, &there);
+                        faults.check(there && written == data.substr(0, written.size()),
+                                     label + ": the data written before the fault are not kept");
+                        faults.check(room == 0 || !written.empty(),
+                                     label + ": nothing of the data was kept");
+                    } else {
+                        faults.check(!rexxtest::file_exists(target),
+                                     label + ": the target that failed is still there");
+                    }
+                }
+            }
         }
         return faults.count ? 1 : 0;
     });
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN, or a "
+                             "user namespace of one's own)");
 }
 
 TEST(FileFaults, TargetOnAReadOnlyMount)
@@ -321,6 +359,30 @@ TEST(FileFaults, SourceWhoseReadsFail)
     EXPECT_EQ(faults.count, 0);
 }
 
+// What is wrong with the gzip file `target` that a writer left after the
+// source's reads failed at `read` bytes of `data`: "" when it holds all of
+// those bytes and every reader (zlib, the gzip command, Python's gzip)
+// finds it cut short.
+std::string cut_short_member(const std::string& target, const std::string& data, size_t read)
+{
+    const std::string written = rexxtest::read_file(target);
+    std::string back;
+    if (written.empty())
+        return "the target is empty";
+    if (reftest::inflate_with(written, 16 + MAX_WBITS, &back))
+        return "zlib reads the target as complete";
+    if (back != data.substr(0, read))
+        return "zlib decodes " + std::to_string(back.size()) + " bytes, not the " +
+               std::to_string(read) + " read";
+    const std::string quoted = "'" + target + "'";
+    if (std::system(("gzip -t " + quoted + " 2>/dev/null").c_str()) == 0)
+        return "gzip -t passes it";
+    if (std::system(("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " + quoted +
+                     " 2>/dev/null").c_str()) == 0)
+        return "Python's gzip reads it";
+    return "";
+}
+
 // Reads that fail after 100000 bytes of the source.  The gzip writers leave
 // a target that every reader (zlib, the gzip command, Python's gzip) finds
 // cut short, never one that looks complete (not even an empty file), and
@@ -351,18 +413,62 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
             EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
             continue;
         }
-        std::string back;
-        EXPECT_FALSE(written.empty()) << f.name;
-        EXPECT_FALSE(reftest::inflate_with(written, 16 + MAX_WBITS, &back)) << f.name;
-        EXPECT_TRUE(back == data.substr(0, back.size())) << f.name;
-        EXPECT_EQ(back.size(), static_cast<size_t>(kAfter)) << f.name;
-        const std::string quoted = "'" + target + "'";
-        EXPECT_NE(std::system(("gzip -t " + quoted + " 2>/dev/null").c_str()), 0) << f.name;
-        EXPECT_NE(std::system(("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " +
-                               quoted + " 2>/dev/null").c_str()),
-                  0)
-            << f.name;
+        EXPECT_EQ(cut_short_member(target, data, kAfter), "") << f.name;
     }
+}
+
+// The same with the process at its descriptor limit: the source and the
+// target take the last two free descriptors, so that not even /dev/null can
+// be opened when the read fails.  The gzip writers still leave the member
+// unfinished.  The source is named, and reached through /dev/fd/N open for
+// reading and writing, which cannot take the target's place.
+TEST(FileFaults, SourceWhoseReadsFailPartWayAtTheDescriptorLimit)
+{
+    constexpr off_t kAfter = 100000;
+    const std::string dir = folder("fdlimit");
+    const Sources src(dir);
+    const std::string data = plain_data();
+    const int code = in_child([&] {
+        Faults faults;
+        for (const FileFunction& f : kFunctions) {
+            if (f.gzip_source)
+                continue;
+            const int both_ways = ::open(src.plain.c_str(), O_RDWR | O_CLOEXEC);
+            const std::string through = "/dev/fd/" + std::to_string(both_ways);
+            for (const std::string& source : {src.plain, through}) {
+                const std::string what = std::string(f.name) + ", source " + source;
+                const std::string target = dir + "/target-" + f.name;
+                ::unlink(target.c_str());
+                ::stat(src.plain.c_str(), &read_fault::armed);
+                ::lseek(both_ways, 0, SEEK_SET);
+                // The two lowest free descriptors: the call's source and target.
+                const int first = ::open("/dev/null", O_RDONLY), second = ::open("/dev/null", O_RDONLY);
+                ::close(first);
+                ::close(second);
+                rlimit was{}, limit{};
+                ::getrlimit(RLIMIT_NOFILE, &was);
+                limit = was;
+                limit.rlim_cur = static_cast<rlim_t>(second + 1);
+                faults.check(::setrlimit(RLIMIT_NOFILE, &limit) == 0, what + ": no limit set");
+                const int a = ::open("/dev/null", O_RDONLY), b = ::open("/dev/null", O_RDONLY);
+                const bool third = ::open("/dev/null", O_RDONLY) >= 0 || errno != EMFILE;
+                faults.check(a >= 0 && b >= 0 && !third, what + ": the limit leaves not two free");
+                ::close(a);
+                ::close(b);
+                read_fault::after = kAfter;
+                const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
+                read_fault::after = -1;
+                ::setrlimit(RLIMIT_NOFILE, &was);
+                faults.check(r.value == "1", what + ": status '" + r.value + "'");
+                const std::string fault = cut_short_member(target, data, kAfter);
+                faults.check(fault.empty(), what + ": " + fault);
+                faults.check(rexxtest::read_file(src.plain) == data, what + ": the source changed");
+            }
+            ::close(both_ways);
+        }
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "");
 }
 
 // The target names the source's own file: by the same name, through a hard

@@ -83,4 +83,47 @@ TEST(FileLayer, DevicesHaveNoIdentity)
     EXPECT_TRUE(rexxgz::open_target("NUL", identity, &target));
 }
 
+// A target that failed is removed only while its name still reaches the
+// file the call made: not after another file took the name, and never a
+// device.
+TEST(FileLayer, RemoveTargetTakesOnlyTheFileTheCallMade)
+{
+    Descriptor fd;
+    FileIdentity made;
+    ASSERT_TRUE(rexxgz::open_target(scratch("made").c_str(), FileIdentity{}, &fd, &made));
+    EXPECT_TRUE(made.regular);
+    ASSERT_TRUE(fd.close());
+    rexxgz::remove_target(scratch("made").c_str(), made);
+    EXPECT_FALSE(rexxtest::file_exists(scratch("made")));
+
+    ASSERT_TRUE(rexxgz::open_target(scratch("taken").c_str(), FileIdentity{}, &fd, &made));
+    ASSERT_TRUE(fd.close());
+    ASSERT_TRUE(rexxtest::write_file(scratch("other"), "other"));
+    ASSERT_TRUE(MoveFileExA(scratch("other").c_str(), scratch("taken").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    rexxgz::remove_target(scratch("taken").c_str(), made);
+    EXPECT_EQ(rexxtest::read_file(scratch("taken")), "other");
+
+    ASSERT_TRUE(rexxgz::open_target("NUL", FileIdentity{}, &fd, &made));
+    EXPECT_FALSE(made.regular);
+}
+
+// After end_writes nothing more reaches the target, and the source keeps
+// its bytes.
+TEST(FileLayer, EndWritesMakesWritesFail)
+{
+    ASSERT_TRUE(rexxtest::write_file(scratch("kept"), "kept"));
+    Descriptor source, target;
+    FileIdentity identity;
+    ASSERT_TRUE(rexxgz::open_source(scratch("kept").c_str(), &source, &identity));
+    ASSERT_TRUE(rexxgz::open_target(scratch("ended").c_str(), identity, &target));
+    ASSERT_TRUE(rexxgz::write_all(target.get(), "before", 6));
+    ASSERT_TRUE(rexxgz::end_writes(target.get(), &source));
+    EXPECT_FALSE(rexxgz::write_all(target.get(), "after", 5));
+    target.close();
+    source.close();
+    EXPECT_EQ(rexxtest::read_file(scratch("ended")), "before");
+    EXPECT_EQ(rexxtest::read_file(scratch("kept")), "kept");
+}
+
 }  // namespace

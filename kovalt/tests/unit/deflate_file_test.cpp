@@ -1,5 +1,6 @@
 // kvtDeflateFile: the bytes it writes at every level, and its failure table.
 
+#include "failed_target.h"
 #include "file_cases.h"
 #include "gz_helpers.h"
 
@@ -139,5 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { write("big", rexxtest::random_bytes(400000, 5)); },
                  {Arg(scratch("big")), Arg("/dev/full"), Arg("1")}, "2", nullptr}),
     case_name);
+
+// A target that cannot be written in full ("2" while the data go out, "4"
+// when the end fails) is removed when the call created or emptied it.
+TEST(DeflateFileFailedTarget, IsRemoved)
+{
+    rexxtest::expect_failed_targets_removed(rexxtest::kovalt(), "KVTDEFLATEFILE", {"2", "4"});
+}
 
 }  // namespace

@@ -1,6 +1,7 @@
 // TmwkFile and DetmwkFile: round trips checked with zlib's own reader, the
 // statuses, the file-name rules, the order in which files are touched, and
 // that every descriptor is closed on every path.
+#include "failed_target.h"
 #include "gzip_ref.h"
 #include "late_damage.h"
 #include "member_check.h"
@@ -77,6 +78,8 @@ TEST_F(Files, RoundTripsEverySize)
             ASSERT_GE(gz.size(), 20u);
             EXPECT_EQ(gz.substr(0, 3), "\x1F\x8B\x08");
             EXPECT_EQ(zlib_read(packed), data) << n;
+            // Byte for byte what zlib's gzip-file writer makes of the data.
+            EXPECT_EQ(gz, zlib_gzip(data)) << n;
             EXPECT_EQ(status("DETMWKFILE", packed, back), "") << n;
             EXPECT_EQ(read_file(back), data) << n;
         }
@@ -190,6 +193,13 @@ TEST_F(Files, FullDiskIsStatusTwo)
     EXPECT_EQ(status("DETMWKFILE", scratch("small.gz"), "/dev/full"), "2");
     // A device target is written as it is, not emptied.
     EXPECT_EQ(status("DETMWKFILE", scratch("big.gz"), "/dev/null"), "");
+}
+
+// A target that cannot be written in full is removed when the call created
+// or emptied it.
+TEST_F(Files, FailedTargetIsRemoved)
+{
+    rexxtest::expect_failed_targets_removed(tamwick(), "TMWKFILE", {"2"});
 }
 
 TEST_F(Files, SameFileAsTargetIsRefusedUntouched)

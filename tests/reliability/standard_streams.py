@@ -1,0 +1,300 @@
+"""The four file functions on the program's own streams, under the REXX
+interpreter: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
+/proc/self/fd/N are used through the descriptor the program already has,
+never opened anew.  Output appended to a file (a shell's ">>"), a pipe and a
+socket follows what was there before; input is read from where the stream
+stands; a descriptor serves only in the direction it was opened for; a file
+reached both ways is refused as the source itself.  Every call runs under a
+time-out that kills it.  What is written is read back by Python's gzip
+module."""
+import gzip
+import os
+import resource
+import shlex
+import signal
+import socket
+import subprocess
+import threading
+import unittest
+
+from stream_calls import ENV, TIMEOUT, command, path, result, run
+
+# (function, reads gzip, success result)
+FUNCTIONS = [("kvtDeflateFile", False, "0"), ("kvtInflateFile", True, "0"),
+             ("TmwkFile", False, ""), ("DetmwkFile", True, "")]
+WRITERS = [f for f in FUNCTIONS if not f[1]]
+
+DATA = b"".join(b"line %d of the data, %s\n" % (i, b"xyz" * (i % 7)) for i in range(40000))
+EARLIER = b"what was there before\n"
+
+
+def source_bytes(reads_gzip):
+    return gzip.compress(DATA, mtime=0) if reads_gzip else DATA
+
+
+def earlier_bytes(reads_gzip):
+    """What a target held before: a gzip member ahead of a writer's output, so
+    that the whole reads as two members, or plain text ahead of a reader's."""
+    return EARLIER if reads_gzip else gzip.compress(EARLIER, mtime=0)
+
+
+def plain_of(reads_gzip, written):
+    return written if reads_gzip else gzip.decompress(written)
+
+
+def write_file(name, data):
+    with open(path(name), "wb") as f:
+        f.write(data)
+    return path(name)
+
+
+def read_file(name):
+    with open(path(name), "rb") as f:
+        return f.read()
+
+
+def pair(kind, program_reads):
+    """(our end, the program's end) of a "pipe" or a "socket", as descriptors."""
+    if kind == "socket":
+        ours, theirs = socket.socketpair()
+        return ours.detach(), theirs.detach()
+    read_end, write_end = os.pipe()
+    return (write_end, read_end) if program_reads else (read_end, write_end)
+
+
+def collect(fd, into):
+    """Reads `fd` to its end in a thread, appending the bytes to `into`, and
+    closes it."""
+    def work():
+        chunks = []
+        while True:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        os.close(fd)
+        into.append(b"".join(chunks))
+    t = threading.Thread(target=work, daemon=True)
+    t.start()
+    return t
+
+
+def feed(fd, data):
+    """Writes `data` into `fd` in a thread and closes it."""
+    def work():
+        try:
+            with os.fdopen(fd, "wb") as f:
+                f.write(data)
+        except BrokenPipeError:
+            pass
+    t = threading.Thread(target=work, daemon=True)
+    t.start()
+    return t
+
+
+# The names of standard output, and what stands behind each.
+OUTPUT_NAMES = [("/dev/stdout", "stdout"), ("/dev/fd/1", "stdout"),
+                ("/proc/self/fd/1", "stdout"), ("/dev/stderr", "stderr"),
+                ("/dev/fd/2", "stderr")]
+INPUT_NAMES = ["/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"]
+
+
+class Appending(unittest.TestCase):
+    def test_the_issue_example_pipe_in_and_appended_file_out(self):
+        # printf 'two\n' | rexx prog.rexx >> app.gz, the program calling
+        # kvtDeflateFile('/dev/stdin', '/dev/stdout', 9).
+        write_file("app.gz", gzip.compress(b"one\n"))
+        words = command("kvtDeflateFile", "/dev/stdin", "/dev/stdout")
+        shell = "printf 'two\\n' | %s >> %s" % (" ".join(shlex.quote(w) for w in words),
+                                               path("app.gz"))
+        subprocess.run(["bash", "-c", shell], timeout=TIMEOUT, env=ENV, check=True)
+        self.assertEqual(result(), "0")
+        self.assertEqual(gzip.decompress(read_file("app.gz")), b"one\ntwo\n")
+        zcat = subprocess.run(["zcat", path("app.gz")], capture_output=True, check=True)
+        self.assertEqual(zcat.stdout, b"one\ntwo\n")
+
+    def test_to_a_file_opened_for_appending(self):
+        for function, reads_gzip, ok in FUNCTIONS:
+            source = write_file("source", source_bytes(reads_gzip))
+            for name, stream in OUTPUT_NAMES:
+                with self.subTest(function=function, target=name):
+                    before = earlier_bytes(reads_gzip)
+                    write_file("appended", before)
+                    with open(path("appended"), "ab") as out:
+                        out.seek(0)  # O_APPEND writes at the end wherever it stands
+                        status = run(function, source, name, **{stream: out})
+                    self.assertEqual(status, ok)
+                    written = read_file("appended")
+                    self.assertEqual(written[:len(before)], before)
+                    self.assertEqual(plain_of(reads_gzip, written[len(before):]), DATA)
+                    self.assertEqual(plain_of(reads_gzip, written),
+                                     plain_of(reads_gzip, before) + DATA)
+
+    def test_to_a_file_where_its_descriptor_stands(self):
+        # Opened without O_APPEND and moved: the output begins there, and
+        # neither what comes before nor what lies after it is cut away.
+        tail = b"T" * (3 * len(DATA))
+        for function, reads_gzip, ok in FUNCTIONS:
+            source = write_file("source", source_bytes(reads_gzip))
+            with self.subTest(function):
+                before = earlier_bytes(reads_gzip)
+                write_file("placed", before + tail)
+                fd = os.open(path("placed"), os.O_WRONLY)
+                try:
+                    os.lseek(fd, len(before), os.SEEK_SET)
+                    status = run(function, source, "/dev/stdout", stdout=fd)
+                    end = os.lseek(fd, 0, os.SEEK_CUR)
+                finally:
+                    os.close(fd)
+                self.assertEqual(status, ok)
+                written = read_file("placed")
+                self.assertEqual(len(written), len(before) + len(tail))
+                self.assertEqual(written[:len(before)], before)
+                self.assertEqual(plain_of(reads_gzip, written[len(before):end]), DATA)
+                self.assertEqual(written[end:], tail[end - len(before):])
+
+    def test_to_a_pipe_or_socket_after_what_it_carries(self):
+        for function, reads_gzip, ok in FUNCTIONS:
+            source = write_file("source", source_bytes(reads_gzip))
+            for kind in ("pipe", "socket"):
+                for name, stream in OUTPUT_NAMES:
+                    with self.subTest(function=function, kind=kind, target=name):
+                        before = earlier_bytes(reads_gzip)
+                        ours, theirs = pair(kind, program_reads=False)
+                        got = []
+                        reader = collect(ours, got)
+                        os.write(theirs, before)
+                        try:
+                            status = run(function, source, name, **{stream: theirs})
+                        finally:
+                            os.close(theirs)
+                            reader.join(TIMEOUT)
+                        self.assertEqual(status, ok)
+                        self.assertEqual(got[0][:len(before)], before)
+                        self.assertEqual(plain_of(reads_gzip, got[0][len(before):]), DATA)
+
+    def test_a_failed_write_keeps_the_file_it_did_not_make(self):
+        # Writes past a file size limit fail (EFBIG, SIGXFSZ ignored): the
+        # writers report the target, and the appended file keeps what it held.
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+        for function, reads_gzip, _ in WRITERS:
+            source = write_file("source", os.urandom(200000))
+            with self.subTest(function):
+                before = earlier_bytes(reads_gzip)
+                write_file("limited", before)
+                with open(path("limited"), "ab") as out:
+                    status = run(function, source, "/dev/stdout", stdout=out, preexec_fn=limited)
+                self.assertIn(status, ("2", "4"))
+                self.assertEqual(read_file("limited")[:len(before)], before)
+
+
+class Reading(unittest.TestCase):
+    def test_from_a_file_where_its_descriptor_stands(self):
+        junk = b"not part of the data\n" * 100
+        for function, reads_gzip, ok in FUNCTIONS:
+            for name in INPUT_NAMES:
+                for skip in (b"", junk):
+                    with self.subTest(function=function, source=name, at=len(skip)):
+                        source = write_file("source", skip + source_bytes(reads_gzip))
+                        with open(source, "rb") as stdin:
+                            stdin.seek(len(skip))
+                            status = run(function, name, path("from-file"), stdin=stdin)
+                        self.assertEqual(status, ok)
+                        self.assertEqual(plain_of(reads_gzip, read_file("from-file")), DATA)
+
+    def test_from_a_pipe_or_socket(self):
+        for function, reads_gzip, ok in FUNCTIONS:
+            for kind in ("pipe", "socket"):
+                for name in INPUT_NAMES:
+                    with self.subTest(function=function, kind=kind, source=name):
+                        ours, theirs = pair(kind, program_reads=True)
+                        writer = feed(ours, source_bytes(reads_gzip))
+                        try:
+                            status = run(function, name, path("from-" + kind), stdin=theirs)
+                        finally:
+                            os.close(theirs)
+                            writer.join(TIMEOUT)
+                        self.assertEqual(status, ok)
+                        self.assertEqual(plain_of(reads_gzip, read_file("from-" + kind)), DATA)
+
+    def test_socket_in_and_socket_out(self):
+        for function, reads_gzip, ok in FUNCTIONS:
+            with self.subTest(function):
+                ours, theirs = socket.socketpair()
+                got = []
+                reader = collect(os.dup(ours.fileno()), got)
+
+                def send():
+                    ours.sendall(source_bytes(reads_gzip))
+                    ours.shutdown(socket.SHUT_WR)
+                writer = threading.Thread(target=send, daemon=True)
+                writer.start()
+                try:
+                    status = run(function, "/dev/stdin", "/dev/stdout", stdin=theirs.fileno(),
+                                 stdout=theirs.fileno())
+                finally:
+                    theirs.close()
+                    writer.join(TIMEOUT)
+                    reader.join(TIMEOUT)
+                    ours.close()
+                self.assertEqual(status, ok)
+                self.assertEqual(plain_of(reads_gzip, got[0]), DATA)
+
+
+class Refused(unittest.TestCase):
+    def test_the_same_file_both_ways_is_the_source_itself(self):
+        for function, reads_gzip, _ in FUNCTIONS:
+            kept = source_bytes(reads_gzip)
+            cases = [("/dev/stdin", "/dev/stdout", True, True),
+                     ("/dev/stdin", "shared", True, False),
+                     ("shared", "/dev/stdout", False, True)]
+            for source, target, by_stdin, by_stdout in cases:
+                with self.subTest(function=function, source=source, target=target):
+                    shared = write_file("shared", kept)
+                    with open(shared, "rb") as stdin, open(shared, "ab") as stdout:
+                        status = run(function, shared if source == "shared" else source,
+                                     shared if target == "shared" else target,
+                                     stdin=stdin if by_stdin else subprocess.DEVNULL,
+                                     stdout=stdout if by_stdout else subprocess.DEVNULL)
+                    self.assertEqual(status, "2")
+                    self.assertEqual(read_file("shared"), kept)
+
+    def test_a_descriptor_serves_only_its_own_direction(self):
+        for function, reads_gzip, _ in FUNCTIONS:
+            with self.subTest(function):
+                source = write_file("source", source_bytes(reads_gzip))
+                write_file("kept", b"kept")
+                # standard output open for reading only, input for writing only
+                with open(path("kept"), "rb") as stdout:
+                    self.assertEqual(run(function, source, "/dev/stdout", stdout=stdout), "2")
+                with open(path("kept"), "ab") as stdin:
+                    self.assertEqual(run(function, "/dev/stdin", path("t"), stdin=stdin), "1")
+                self.assertEqual(read_file("kept"), b"kept")
+                # numbers that name no open descriptor
+                self.assertEqual(run(function, "/dev/fd/97", path("t")), "1")
+                self.assertEqual(run(function, source, "/proc/self/fd/97"), "2")
+                self.assertFalse(os.path.exists(path("t")))
+
+    def test_a_descriptor_passed_by_number(self):
+        for function, reads_gzip, ok in FUNCTIONS:
+            with self.subTest(function):
+                source = write_file("source", source_bytes(reads_gzip))
+                before = earlier_bytes(reads_gzip)
+                write_file("numbered", before)
+                fd_in = os.open(source, os.O_RDONLY)
+                fd_out = os.open(path("numbered"), os.O_WRONLY | os.O_APPEND)
+                try:
+                    status = run(function, "/dev/fd/%d" % fd_in, "/proc/self/fd/%d" % fd_out,
+                                 pass_fds=(fd_in, fd_out))
+                finally:
+                    os.close(fd_in)
+                    os.close(fd_out)
+                self.assertEqual(status, ok)
+                self.assertEqual(plain_of(reads_gzip, read_file("numbered")),
+                                 plain_of(reads_gzip, before) + DATA)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,53 @@
+"""One file function of either package under the REXX interpreter, through
+stream_call.rexx, which writes the result to a file of its own so that the
+call's source and target may be any of the program's streams.
+
+Environment (set by CTest): REXX, the words of the command that runs a REXX
+program; TEST_SCRATCH, the test's folder; TEST_PRELOAD, a sanitizer runtime
+the interpreter needs preloaded."""
+import os
+import shlex
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CALL = os.path.join(HERE, "stream_call.rexx")
+REXX = shlex.split(os.environ.get("REXX", "regina"))
+ENV = dict(os.environ)
+if os.environ.get("TEST_PRELOAD"):
+    ENV["LD_PRELOAD"] = os.environ["TEST_PRELOAD"]
+SCRATCH = os.environ.get("TEST_SCRATCH", ".")
+TIMEOUT = 60
+
+
+def path(name):
+    return os.path.join(SCRATCH, name)
+
+
+def command(function, source, target):
+    """The words of the call, its result going to a status file not there yet."""
+    status = path("status")
+    if os.path.exists(status):
+        os.unlink(status)
+    return REXX + [CALL, function, source, target, status]
+
+
+def result():
+    """The result of the last call, or None when the program gave none."""
+    if not os.path.exists(path("status")):
+        return None
+    with open(path("status"), "rb") as f:
+        return f.read().decode()[len("status "):]
+
+
+def run(function, source, target, limit=None, **streams):
+    """The result of one call, with at most `limit` open files if given;
+    `streams` (stdin, stdout, stderr, pass_fds, preexec_fn) go to
+    subprocess.run, the three streams /dev/null unless given."""
+    words = command(function, source, target)
+    if limit is not None:
+        words = ["bash", "-c", "ulimit -n %d && exec %s" % (
+            limit, " ".join(shlex.quote(w) for w in words))]
+    for stream in ("stdin", "stdout", "stderr"):
+        streams.setdefault(stream, subprocess.DEVNULL)
+    subprocess.run(words, timeout=TIMEOUT, env=ENV, **streams)
+    return result()
