@@ -30,9 +30,10 @@ enum class Outcome { ok, source, target };
 //
 // `engine` is the one tried first for each member (kFastEngine).  A fast
 // engine serves only where the source can be read again and the target cut
-// back (regular files), and its result counts only when the member's CRC-32
-// and ISIZE confirm it; otherwise zlib decodes that member again from its
-// start, the bytes read again checked against the first reading.
+// back (info.rereadable; a regular target this call created or emptied),
+// and its result counts only when the member's CRC-32 and ISIZE confirm it;
+// otherwise zlib decodes that member again from its start, the bytes read
+// again checked against the first reading.
 //
 // Outcome::source: the source cannot be read, its data are damaged or cut
 // short, non-zero bytes follow its last member, or it changed while a member
