@@ -8,13 +8,13 @@
 // Cases that need root's powers (mounting a small tmpfs, dropping to the user
 // nobody) run in a child process, in a mount namespace of its own, and are
 // skipped with a message where the machine does not allow them.
+#include "fault_layer.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
@@ -23,7 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,31 +30,6 @@
 #include <optional>
 #include <set>
 #include <string>
-
-// Reads of one armed file fail with EIO once `after` bytes of it have been
-// read, as on a disk that goes bad part way.  This program exports its own
-// read(), which comes before libc's for the packages and for zlib too.
-namespace read_fault {
-struct stat armed;
-off_t after = -1;
-}  // namespace read_fault
-
-extern "C" ssize_t read(int fd, void* buffer, size_t size)
-{
-    using Read = ssize_t (*)(int, void*, size_t);
-    static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-    struct stat st;
-    if (read_fault::after >= 0 && ::fstat(fd, &st) == 0 && st.st_ino == read_fault::armed.st_ino &&
-        st.st_dev == read_fault::armed.st_dev) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at >= read_fault::after) {
-            errno = EIO;
-            return -1;
-        }
-        size = std::min(size, static_cast<size_t>(read_fault::after - at));
-    }
-    return real(fd, buffer, size);
-}
 
 namespace {
 
@@ -338,10 +312,11 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
     for (const FileFunction& f : kFunctions) {
         const std::string target = dir + "/target-" + f.name;
         ::unlink(target.c_str());
-        ::stat(src.of(f).c_str(), &read_fault::armed);
-        read_fault::after = kAfter;
+        faults::Plan plan;
+        plan.read_fails_at = kAfter;
+        faults::arm(plan);
         const rexxtest::CallResult r = f.library().call(f.entry, {src.of(f), target});
-        read_fault::after = -1;
+        faults::disarm();
         EXPECT_EQ(r.value, "1") << f.name;
         const std::string written = rexxtest::read_file(target);
         if (f.gzip_source) {
