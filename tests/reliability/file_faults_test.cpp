@@ -5,9 +5,10 @@
 // tamwick "1"/"2"), the source is never changed, and no descriptor is left
 // open.
 //
-// Cases that need root's powers (mounting a small tmpfs, dropping to the user
-// nobody) run in a child process, in a mount namespace of its own, and are
-// skipped with a message where the machine does not allow them.
+// Cases that mount a small tmpfs run in a child process, in a mount
+// namespace of its own (in a user namespace too when not run as root), and
+// are skipped with a message where the machine allows neither.  Cases that
+// want a user without rights drop to nobody when run as root.
 #include "fault_layer.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
@@ -125,10 +126,28 @@ void expect_child_clean(int code, const std::string& skip_reason)
     EXPECT_EQ(code, 0) << "the child reported faults (see FAULT lines above)";
 }
 
+bool write_text(const char* path, const std::string& text)
+{
+    FILE* f = std::fopen(path, "w");
+    if (!f)
+        return false;
+    const bool put = std::fputs(text.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && put;
+}
+
 // A mount namespace of the child's own, so that its mounts vanish with it.
+// A user who is not root gets one inside a user namespace of its own, where
+// it is root over its own mounts only (where the system allows that).
 bool private_mounts()
 {
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_text("/proc/self/setgroups", "deny") ||
+            !write_text("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !write_text("/proc/self/gid_map", "0 " + gid + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // Becomes the user nobody (when root) and checks `dir` is still reachable.
@@ -185,7 +204,7 @@ TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
     });
     if (code == kInodesDiffer)
         GTEST_SKIP() << "the first files of two fresh tmpfs mounts have different inode numbers here";
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root, or user namespaces)");
 }
 
 TEST(FileFaults, TargetOnAFullDevice)
@@ -217,7 +236,7 @@ TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
         }
         return faults.count ? 1 : 0;
     });
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root, or user namespaces)");
 }
 
 TEST(FileFaults, TargetOnAReadOnlyMount)
@@ -233,7 +252,7 @@ TEST(FileFaults, TargetOnAReadOnlyMount)
             call_and_check(faults, f, src.of(f), mnt + "/target", {"2"}, "target on a read-only mount");
         return faults.count ? 1 : 0;
     });
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root, or user namespaces)");
 }
 
 TEST(FileFaults, TargetFolderWithoutWritePermission)
