@@ -83,4 +83,21 @@ TEST(FileLayer, DevicesHaveNoIdentity)
     EXPECT_TRUE(rexxgz::open_target("NUL", identity, &target));
 }
 
+// The layer's other handles: the copy that reads a file again from its
+// start, and the null device a descriptor is turned to.  _dup and _dup2
+// make inheritable handles unless told otherwise.
+TEST(FileLayer, CopiesAndDivertedDescriptorsAreNotInherited)
+{
+    ASSERT_TRUE(rexxtest::write_file(scratch("copied"), "abc"));
+    Descriptor fd, copy;
+    FileIdentity identity;
+    ASSERT_TRUE(rexxgz::open_source(scratch("copied").c_str(), &fd, &identity));
+    ASSERT_TRUE(rexxgz::duplicate_at_start(fd.get(), &copy));
+    expect_binary_and_private(copy.get());
+    Descriptor target;
+    ASSERT_TRUE(rexxgz::open_target(scratch("diverted").c_str(), FileIdentity{}, &target));
+    ASSERT_TRUE(rexxgz::divert_to_null(target.get()));
+    expect_binary_and_private(target.get());
+}
+
 }  // namespace
