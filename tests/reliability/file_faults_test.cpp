@@ -10,6 +10,7 @@
 // are skipped with a message where the machine allows neither.  Cases that
 // want a user without rights drop to nobody when run as root.
 #include "fault_layer.h"
+#include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
@@ -34,21 +35,7 @@
 
 namespace {
 
-struct FileFunction {
-    const char* name;
-    const rexxtest::Library& (*library)();
-    const char* entry;
-    bool gzip_source;                  // reads a gzip file, writes a plain one
-    std::set<std::string> write_fails;  // statuses when writing the target fails
-    const char* done;                   // the status of success
-};
-
-const FileFunction kFunctions[] = {
-    {"kvtDeflateFile", rexxtest::kovalt, "KVTDEFLATEFILE", false, {"2", "4"}, "0"},
-    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", true, {"2"}, "0"},
-    {"TmwkFile", rexxtest::tamwick, "TMWKFILE", false, {"2"}, ""},
-    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", true, {"2"}, ""},
-};
+using rexxtest::FileFunction;
 
 // The data: incompressible enough that the gzip file is larger than the
 // small tmpfs below, and larger than any stdio buffer.
@@ -191,7 +178,7 @@ TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
         if (s.st_ino != t.st_ino || s.st_dev == t.st_dev)
             return kInodesDiffer;
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
+        for (const FileFunction& f : rexxtest::kFileFunctions) {
             rexxtest::write_file(source, f.gzip_source ? gzip : data);
             call_and_check(faults, f, source, target, {f.done}, "source and target at inode " +
                            std::to_string(s.st_ino) + " of two file systems");
@@ -211,7 +198,7 @@ TEST(FileFaults, TargetOnAFullDevice)
 {
     const Sources src(folder("full"));
     Faults faults;
-    for (const FileFunction& f : kFunctions)
+    for (const FileFunction& f : rexxtest::kFileFunctions)
         call_and_check(faults, f, src.of(f), "/dev/full", f.write_fails, "target /dev/full");
     EXPECT_EQ(faults.count, 0);
 }
@@ -225,7 +212,7 @@ TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
         if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
+        for (const FileFunction& f : rexxtest::kFileFunctions) {
             const std::string target = mnt + "/target";
             call_and_check(faults, f, src.of(f), target, f.write_fails, "target on a full tmpfs");
             // what was written before the device filled up stays
@@ -248,7 +235,7 @@ TEST(FileFaults, TargetOnAReadOnlyMount)
         if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : kFunctions)
+        for (const FileFunction& f : rexxtest::kFileFunctions)
             call_and_check(faults, f, src.of(f), mnt + "/target", {"2"}, "target on a read-only mount");
         return faults.count ? 1 : 0;
     });
@@ -265,7 +252,7 @@ TEST(FileFaults, TargetFolderWithoutWritePermission)
         if (!become_nobody(dir))
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : kFunctions)
+        for (const FileFunction& f : rexxtest::kFileFunctions)
             call_and_check(faults, f, src.of(f), locked + "/target", {"2"}, "target folder not writable");
         return faults.count ? 1 : 0;
     });
@@ -286,7 +273,7 @@ TEST(FileFaults, SourceThatCannotBeOpened)
         if (!become_nobody(dir))
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
+        for (const FileFunction& f : rexxtest::kFileFunctions) {
             const std::string target = dir + "/target-" + f.name;
             rexxtest::write_file(target, "keep me");
             call_and_check(faults, f, f.gzip_source ? closed_gzip : closed_plain, target, {"1"},
@@ -306,7 +293,7 @@ TEST(FileFaults, SourceWhoseReadsFail)
     const std::string dir = folder("readfails");
     const std::string sub = folder("readfails/a-directory");
     Faults faults;
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = dir + "/target-" + f.name;
         call_and_check(faults, f, sub, target, {"1"}, "source is a directory");
         call_and_check(faults, f, "/proc/self/mem", target, {"1"}, "source reads fail with EIO");
@@ -328,7 +315,7 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
     const std::string member = rexxtest::read_file(src.gzip);
     std::string decodable;  // what zlib decodes of the member's readable part
     reftest::inflate_with(member.substr(0, kAfter), 16 + MAX_WBITS, &decodable);
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = dir + "/target-" + f.name;
         ::unlink(target.c_str());
         faults::Plan plan;
@@ -369,7 +356,7 @@ TEST(FileFaults, TargetIsTheSourceUnderAnotherPath)
     const Sources src(dir);
     const std::string sub = folder("samefile/sub");
     Faults faults;
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string& source = src.of(f);
         const std::string base = source.substr(source.rfind('/') + 1);
         const std::string hard = dir + "/hard-" + base, soft = dir + "/soft-" + base;

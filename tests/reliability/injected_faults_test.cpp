@@ -7,6 +7,7 @@
 // reported and leaves nothing that reads as complete.  Every descriptor is
 // opened close-on-exec.
 #include "fault_layer.h"
+#include "file_functions.h"
 #include "rexx_call.h"
 #include "test_files.h"
 
@@ -15,29 +16,12 @@
 #include <fcntl.h>
 
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct FileFunction {
-    const char* name;
-    const rexxtest::Library& (*library)();
-    const char* entry;
-    bool gzip_source;                   // reads a gzip file, writes a plain one
-    std::set<std::string> close_fails;  // statuses when the target's close fails
-    const char* done;                   // the status of success
-};
-
-// kvtDeflateFile's close of its target is part of finishing it ("4");
-// kvtInflateFile reports it with its writes ("2").
-const FileFunction kFunctions[] = {
-    {"kvtDeflateFile", rexxtest::kovalt, "KVTDEFLATEFILE", false, {"4"}, "0"},
-    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", true, {"2"}, "0"},
-    {"TmwkFile", rexxtest::tamwick, "TMWKFILE", false, {"2"}, ""},
-    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", true, {"2"}, ""},
-};
+using rexxtest::FileFunction;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -165,7 +149,7 @@ const Harmless kHarmless[] = {
 
 TEST(InjectedFaults, ShortAndInterruptedCallsChangeNothing)
 {
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = rexxtest::scratch(std::string("target-") + f.name);
         const Outcome clean = call_under(f, faults::Plan{}, target);
         ASSERT_EQ(clean.status, f.done) << f.name;
@@ -203,7 +187,7 @@ TEST(InjectedFaults, FailedCloseOfTheTargetIsReported)
 {
     faults::Plan plan;
     plan.close_fails = true;
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = rexxtest::scratch(std::string("closed-") + f.name);
         const Outcome o = call_under(f, plan, target);
         EXPECT_EQ(o.report.closes_failed, 1) << f.name;

@@ -93,47 +93,28 @@ size_t cut_short(size_t size, unsigned call)
     return size > 1 ? 1 + (static_cast<size_t>(call) * 7919u) % (size - 1) : size;
 }
 
-// The size a read of `size` bytes at `at` may move, or -1 with errno set:
-// the plan's faults for reads.
-ssize_t plan_read(int fd, size_t size, off_t at)
+// The size a read (at `at`) or a write of `size` bytes may move, or -1
+// with errno set: the plan's faults for that call.
+ssize_t plan_call(int fd, size_t size, bool reading, off_t at = 0)
 {
     if (!followed(fd))
         return static_cast<ssize_t>(size);
     State& s = state();
     note_cloexec(fd);
-    const unsigned call = s.reads++;
-    if (eintr_now(s.plan.read_eintr, call)) {
+    const unsigned call = reading ? s.reads++ : s.writes++;
+    if (eintr_now(reading ? s.plan.read_eintr : s.plan.write_eintr, call)) {
         ++s.report.eintr_given;
         errno = EINTR;
         return -1;
     }
-    if (s.plan.read_fails_at >= 0) {
+    if (reading && s.plan.read_fails_at >= 0) {
         if (at >= s.plan.read_fails_at) {
             errno = EIO;
             return -1;
         }
         size = std::min(size, static_cast<size_t>(s.plan.read_fails_at - at));
     }
-    if (s.plan.short_reads && size > 1) {
-        size = cut_short(size, call);
-        ++s.report.short_given;
-    }
-    return static_cast<ssize_t>(size);
-}
-
-ssize_t plan_write(int fd, size_t size)
-{
-    if (!followed(fd))
-        return static_cast<ssize_t>(size);
-    State& s = state();
-    note_cloexec(fd);
-    const unsigned call = s.writes++;
-    if (eintr_now(s.plan.write_eintr, call)) {
-        ++s.report.eintr_given;
-        errno = EINTR;
-        return -1;
-    }
-    if (s.plan.short_writes && size > 1) {
+    if ((reading ? s.plan.short_reads : s.plan.short_writes) && size > 1) {
         size = cut_short(size, call);
         ++s.report.short_given;
     }
@@ -191,35 +172,35 @@ int fl_open64_2(const char*, int) __asm__("__open64_2");
 ssize_t fl_read(int fd, void* buffer, size_t size)
 {
     static const auto next = faults::real<ssize_t (*)(int, void*, size_t)>("read");
-    const ssize_t allowed = faults::plan_read(fd, size, faults::position(fd));
+    const ssize_t allowed = faults::plan_call(fd, size, true, faults::position(fd));
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed));
 }
 
 ssize_t fl_read_chk(int fd, void* buffer, size_t size, size_t room)
 {
     static const auto next = faults::real<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk");
-    const ssize_t allowed = faults::plan_read(fd, size, faults::position(fd));
+    const ssize_t allowed = faults::plan_call(fd, size, true, faults::position(fd));
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed), room);
 }
 
 ssize_t fl_pread(int fd, void* buffer, size_t size, long offset)
 {
     static const auto next = faults::real<ssize_t (*)(int, void*, size_t, long)>("pread");
-    const ssize_t allowed = faults::plan_read(fd, size, static_cast<off_t>(offset));
+    const ssize_t allowed = faults::plan_call(fd, size, true, static_cast<off_t>(offset));
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed), offset);
 }
 
 ssize_t fl_pread64(int fd, void* buffer, size_t size, long long offset)
 {
     static const auto next = faults::real<ssize_t (*)(int, void*, size_t, long long)>("pread64");
-    const ssize_t allowed = faults::plan_read(fd, size, static_cast<off_t>(offset));
+    const ssize_t allowed = faults::plan_call(fd, size, true, static_cast<off_t>(offset));
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed), offset);
 }
 
 ssize_t fl_write(int fd, const void* buffer, size_t size)
 {
     static const auto next = faults::real<ssize_t (*)(int, const void*, size_t)>("write");
-    const ssize_t allowed = faults::plan_write(fd, size);
+    const ssize_t allowed = faults::plan_call(fd, size, false);
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed));
 }
 
