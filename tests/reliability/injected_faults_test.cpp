@@ -35,29 +35,37 @@ const std::string& plain_data()
     return data;
 }
 
-// The gzip file of the data, written by the gzip command.
-const std::string& gzip_source()
-{
-    static const std::string path = [] {
-        const std::string plain = rexxtest::scratch("data.txt"), gz = rexxtest::scratch("data.txt.gz");
-        rexxtest::write_file(plain, plain_data());
-        run("gzip -6 -n -f -k " + quoted(plain));
-        return gz;
-    }();
-    return path;
-}
-
 const std::string& plain_source()
 {
     static const std::string path = [] {
-        const std::string p = rexxtest::scratch("plain.txt");
+        const std::string p = rexxtest::scratch("data.txt");
         rexxtest::write_file(p, plain_data());
         return p;
     }();
     return path;
 }
 
-const std::string& source_of(const FileFunction& f) { return f.gzip_source ? gzip_source() : plain_source(); }
+// A source of the function: its file and who wrote it.
+struct Source {
+    const char* writer;
+    std::string path;
+};
+
+// The readers read the data as the gzip command writes it, and as Python's
+// gzip module does, with the name and time fields in the header.
+const std::vector<Source>& sources_of(const FileFunction& f)
+{
+    static const std::vector<Source> plain = {{"a plain file", plain_source()}};
+    static const std::vector<Source> gzip = [] {
+        const std::string by_command = plain_source() + ".gz", by_python = plain_source() + ".py.gz";
+        run("gzip -6 -n -f -k " + quoted(plain_source()));
+        run("python3 -c 'import gzip, sys; data = open(sys.argv[1], \"rb\").read(); "
+            "f = gzip.GzipFile(sys.argv[1], \"wb\", 9, open(sys.argv[2], \"wb\"), 1); "
+            "f.write(data); f.close()' " + quoted(plain_source()) + " " + quoted(by_python));
+        return std::vector<Source>{{"the gzip command", by_command}, {"Python's gzip", by_python}};
+    }();
+    return f.gzip_source ? gzip : plain;
+}
 
 // What Python's zlib and the gzip command each decode from the gzip file at
 // `path`; `ok` false when either refuses it.
@@ -92,11 +100,12 @@ struct Outcome {
     faults::Report report;
 };
 
-Outcome call_under(const FileFunction& f, const faults::Plan& plan, const std::string& target)
+Outcome call_under(const FileFunction& f, const std::string& source, const faults::Plan& plan,
+                   const std::string& target)
 {
     ::unlink(target.c_str());
     faults::arm(plan);
-    const rexxtest::CallResult r = f.library().call(f.entry, {source_of(f), target});
+    const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
     Outcome out{r.value, "", false, faults::disarm()};
     out.target = rexxtest::read_file(target, &out.exists);
     EXPECT_EQ(r.rc, 0u) << f.name;
@@ -105,13 +114,12 @@ Outcome call_under(const FileFunction& f, const faults::Plan& plan, const std::s
 
 // Each opening asked for close-on-exec, and each descriptor had it set when
 // it was used.
-void expect_private(const FileFunction& f, const std::string& what, const faults::Report& r)
+void expect_private(const std::string& what, const faults::Report& r)
 {
-    EXPECT_FALSE(r.opens.empty()) << f.name << ", " << what << ": the layer saw no open";
+    EXPECT_FALSE(r.opens.empty()) << what << ": the layer saw no open";
     for (const faults::Open& o : r.opens)
-        EXPECT_TRUE(o.flags & O_CLOEXEC) << f.name << ", " << what << ": " << o.path
-                                         << " opened without O_CLOEXEC";
-    EXPECT_EQ(r.inheritable_seen, 0) << f.name << ", " << what << ": a descriptor without FD_CLOEXEC";
+        EXPECT_TRUE(o.flags & O_CLOEXEC) << what << ": " << o.path << " opened without O_CLOEXEC";
+    EXPECT_EQ(r.inheritable_seen, 0) << what << ": a descriptor without FD_CLOEXEC";
 }
 
 // Faults that change nothing: the case and what the layer must report it
@@ -149,34 +157,37 @@ const Harmless kHarmless[] = {
 
 TEST(InjectedFaults, ShortAndInterruptedCallsChangeNothing)
 {
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        const std::string target = rexxtest::scratch(std::string("target-") + f.name);
-        const Outcome clean = call_under(f, faults::Plan{}, target);
-        ASSERT_EQ(clean.status, f.done) << f.name;
-        if (f.gzip_source) {
-            ASSERT_TRUE(clean.target == plain_data()) << f.name;
-        } else {
-            const Decoded d = decode(target);
-            ASSERT_TRUE(d.ok) << f.name;
-            ASSERT_TRUE(d.python == plain_data()) << f.name << ": Python's zlib";
-            ASSERT_TRUE(d.gzip == plain_data()) << f.name << ": the gzip command";
-        }
-        for (const Harmless& c : kHarmless) {
-            const Outcome o = call_under(f, c.plan, target);
-            EXPECT_EQ(o.status, f.done) << f.name << ", " << c.name;
-            EXPECT_TRUE(o.target == clean.target)
-                << f.name << ", " << c.name << ": " << o.target.size() << " bytes, not the "
-                << clean.target.size() << " written without faults";
-            if (!f.gzip_source) {
+    for (const FileFunction& f : rexxtest::kFileFunctions)
+        for (const Source& source : sources_of(f)) {
+            const std::string what = std::string(f.name) + " on " + source.writer;
+            const std::string target = rexxtest::scratch(std::string("target-") + f.name);
+            const Outcome clean = call_under(f, source.path, faults::Plan{}, target);
+            ASSERT_EQ(clean.status, f.done) << what;
+            if (f.gzip_source) {
+                ASSERT_TRUE(clean.target == plain_data()) << what;
+            } else {
                 const Decoded d = decode(target);
-                EXPECT_TRUE(d.ok && d.python == plain_data() && d.gzip == plain_data())
-                    << f.name << ", " << c.name << ": Python's zlib or the gzip command disagrees";
+                ASSERT_TRUE(d.ok) << what;
+                ASSERT_TRUE(d.python == plain_data()) << what << ": Python's zlib";
+                ASSERT_TRUE(d.gzip == plain_data()) << what << ": the gzip command";
             }
-            EXPECT_EQ(o.report.short_given > 0, c.cuts) << f.name << ", " << c.name;
-            EXPECT_EQ(o.report.eintr_given > 0, c.eintr) << f.name << ", " << c.name;
-            expect_private(f, c.name, o.report);
+            for (const Harmless& c : kHarmless) {
+                const std::string label = what + ", " + c.name;
+                const Outcome o = call_under(f, source.path, c.plan, target);
+                EXPECT_EQ(o.status, f.done) << label;
+                EXPECT_TRUE(o.target == clean.target)
+                    << label << ": " << o.target.size() << " bytes, not the " << clean.target.size()
+                    << " written without faults";
+                if (!f.gzip_source) {
+                    const Decoded d = decode(target);
+                    EXPECT_TRUE(d.ok && d.python == plain_data() && d.gzip == plain_data())
+                        << label << ": Python's zlib or the gzip command disagrees";
+                }
+                EXPECT_EQ(o.report.short_given > 0, c.cuts) << label;
+                EXPECT_EQ(o.report.eintr_given > 0, c.eintr) << label;
+                expect_private(label, o.report);
+            }
         }
-    }
 }
 
 // A close of the target that fails, as on a network file system that
@@ -189,10 +200,10 @@ TEST(InjectedFaults, FailedCloseOfTheTargetIsReported)
     plan.close_fails = true;
     for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = rexxtest::scratch(std::string("closed-") + f.name);
-        const Outcome o = call_under(f, plan, target);
+        const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
         EXPECT_EQ(o.report.closes_failed, 1) << f.name;
         EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
-        expect_private(f, "failed close", o.report);
+        expect_private(std::string(f.name) + ", failed close", o.report);
         if (!o.exists)
             continue;
         if (f.gzip_source)
