@@ -6,7 +6,7 @@
 // Armed, every file opened from then on (by open, open64, openat, openat64
 // or their fortified forms) is followed by its identity, so that a
 // duplicate of its descriptor is followed too; the plan's faults strike
-// those files only.  Linux only.
+// those files only.  Armed for one thread's calls at a time.  Linux only.
 #pragma once
 
 #include <cstdint>
