@@ -5,7 +5,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan check-i386 package install uninstall clean \
+.PHONY: all deps build demo check check-large check-oorexx bench fuzz check-asan check-tsan check-i386 libraries package \
+        check-package install uninstall clean \
         windows-deps windows check-windows package-windows
 
 all: build
@@ -53,12 +54,27 @@ check-tsan: deps
 check-i386:
 	@JOBS=$(JOBS) scripts/check-i386.sh
 
-package: build
+# make install and make package: what building the libraries needs, and the
+# two libraries alone, no test.  A build folder that make check has set up
+# keeps its tests configured; a new one is configured without them.
+libraries:
+	@scripts/install-deps.sh build
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF $(CMAKE_FLAGS))
+	cmake --build $(BUILD) --target kovalt tamwick -j $(JOBS)
+
+package: libraries
+	@scripts/install-deps.sh package
 	cd $(BUILD) && cpack -G DEB
+
+# make check-package: the .deb of make package checked by lintian (installed
+# first: it is large), which must find no error and no warning that the
+# package's lintian-overrides do not explain.
+check-package: package
+	@scripts/check-package.sh $(BUILD)
 
 # The manifest is kept apart: every later install into a staging folder
 # (make package, the install tests) writes install_manifest.txt anew.
-install: build
+install: libraries
 	cmake --install $(BUILD)
 	cp $(BUILD)/install_manifest.txt $(BUILD)/installed_files.txt
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# check-oorexx.sh: runs the REXX-level tests (label "rexx") under ooRexx.
+# check-oorexx.sh: runs the REXX-level tests (label "rexx") under ooRexx,
+# and checks the packages' ooRexx package entry against its API headers.
 #
 # With OOREXX_SRC naming ooRexx's source archive, ooRexx is built from it
 # into build/oorexx once and used from there; otherwise the first `rexx` on
@@ -64,6 +65,11 @@ fi
 is_oorexx "$rexx" || { echo "check-oorexx: $rexx does not run as ooRexx" >&2; exit 1; }
 echo "check-oorexx: $("$rexx" -v | head -1) at $rexx"
 
-cmake -S . -B build-oorexx -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREXX_HOST=oorexx -DOOREXX_REXX="$rexx"
-cmake --build build-oorexx -j "$jobs" --target kovalt tamwick
+# The package entry is checked against the API headers of this ooRexx: its
+# source's, or those installed beside its bin/rexx.
+api=()
+[ -n "$src" ] && api=(-DOOREXX_API_DIR="$here/build/oorexx/src/api")
+cmake -S . -B build-oorexx -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREXX_HOST=oorexx -DOOREXX_REXX="$rexx" \
+    "${api[@]}"
+cmake --build build-oorexx -j "$jobs" --target kovalt tamwick oorexx_package
 ctest --test-dir build-oorexx -L rexx --output-on-failure -j "$jobs"

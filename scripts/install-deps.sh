@@ -5,6 +5,9 @@
 #                           regina need (make demo)
 #   install-deps.sh test    that and the tools of the test suite (make check);
 #                           the default
+#   install-deps.sh package what build needs and the tools that make the .deb
+#                           (make package)
+#   install-deps.sh lint    that and lintian (make check-package)
 #   install-deps.sh oorexx  what building ooRexx from its source needs
 #                           (make check-oorexx OOREXX_SRC=...)
 #   install-deps.sh i386    what test needs and the i386 cross build (make
@@ -17,6 +20,7 @@ set -eu
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
 # ISA-L is packaged for amd64 alone.
 [ "$(dpkg --print-architecture)" = amd64 ] && build+=(libisal-dev)
+package=(dpkg-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
 i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-dev:i386 libstdc++6:i386
@@ -27,10 +31,12 @@ windows=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev l
 case "${1:-test}" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
+    package) packages=("${build[@]}" "${package[@]}") ;;
+    lint)  packages=("${build[@]}" "${package[@]}" lintian) ;;
     oorexx) packages=(cmake g++ make libncurses-dev) ;;
     i386)  packages=("${build[@]}" "${test[@]}" "${i386[@]}") ;;
     windows) packages=("${windows[@]}") ;;
-    *) echo "usage: $0 [build|test|oorexx|i386|windows]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|test|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,6 @@
 """What only ooRexx shows of the packages: how it finds them by module name,
-and their registrations in its rxapi daemon, which outlive the program that
-made them.
+its own way of loading a library (::requires 'kovalt' LIBRARY), and the
+registrations in its rxapi daemon, which outlive the program that made them.
 
     oorexx_test.py
 
@@ -10,6 +10,7 @@ TAMWICK_LIBRARY, the built libraries, whose folder LD_LIBRARY_PATH names.
 Each case runs its programs one after another beside one fresh daemon, so
 that what one program registered is there for the next one.
 """
+import gzip
 import os
 import pathlib
 import subprocess
@@ -24,11 +25,12 @@ class Package:
     """One package as REXX programs use it: the texts of the REXX lines that
     register its loader, load, unload, and call its string functions."""
 
-    def __init__(self, name, loader, entry, unload, workers, round_trip):
+    def __init__(self, name, loader, entry, unload, workers, round_trip, files, success):
         self.name, self.module = name, name.upper()
         self.library = pathlib.Path(os.environ[name.upper() + "_LIBRARY"])
         self.loader, self.entry, self.unload = loader, entry, unload
         self.workers, self.round_trip = workers, round_trip
+        self.files, self.success = files, success
 
     def register(self, module=None):
         """Registers the loader and says what RxFuncAdd answered (0 when it
@@ -50,16 +52,22 @@ class Package:
 
 
 # The round trips call the string functions without registering anything
-# and say "ok" when the data came back.
+# and say "ok" when the data came back.  `files` compresses in.txt into
+# in.gz and back into out.txt, saying each result; `success` is what the
+# file functions give on success.
 PACKAGES = [
     Package("kovalt", "kvtLoadFuncs", "kvtLoadFuncs", "call kvtUnloadFuncs\n",
             "kvtDeflateFile kvtInflateFile kvtDeflateString kvtInflateString",
-            "if kvtInflateString(kvtDeflateString('abc' || '00'x)) == 'abc' || '00'x then say 'ok'\n"),
+            "if kvtInflateString(kvtDeflateString('abc' || '00'x)) == 'abc' || '00'x then say 'ok'\n",
+            "say 'deflate:' kvtDeflateFile('in.txt', 'in.gz', 9)\n"
+            "say 'inflate:' kvtInflateFile('in.gz', 'out.txt')\n", "0"),
     Package("tamwick", "TmwkLoadFuncs", "TMWKLOADFUNCS",
             "call RxFuncAdd 'TmwkUnloadFuncs', 'TAMWICK', 'TMWKUNLOADFUNCS'\ncall TmwkUnloadFuncs\n",
             "TmwkFile DetmwkFile TmwkString DetmwkString",
             "m = TmwkString(4, 'abc' || '00'x)\n"
-            "if DetmwkString(length(m), m) == 'abc' || '00'x then say 'ok'\n"),
+            "if DetmwkString(length(m), m) == 'abc' || '00'x then say 'ok'\n",
+            "say 'deflate:' TmwkFile('in.txt', 'in.gz')\n"
+            "say 'inflate:' DetmwkFile('in.gz', 'out.txt')\n", ""),
 ]
 
 
@@ -79,7 +87,10 @@ class Case(unittest.TestCase):
             env["LD_LIBRARY_PATH"] = library_path
         names = []
         for i, text in enumerate(texts):
-            (self.dir / f"step{i}.rexx").write_text(text + "exit 0\n")
+            # Directives (::requires) end the program's code.
+            code, directive, directives = text.partition("\n::")
+            (self.dir / f"step{i}.rexx").write_text(code + "\nexit 0\n" + directive.lstrip("\n")
+                                                    + directives)
             names.append(f"step{i}.rexx")
         loop = 'for p; do "$OOREXX_REXX" "$p" >"$p.out" 2>&1 || echo "exit code $?" >>"$p.out"; done'
         subprocess.run([WITH_RXAPI, "sh", "-c", loop, "sh", *names], cwd=self.dir, env=env,
@@ -92,7 +103,9 @@ class ModuleNames(Case):
     .so, and then finds the entries in upper case.  The loader registers
     the workers under the upper-case module name: libKOVALT.so, which the
     build puts beside libkovalt.so, serves them whatever name the program
-    gave the loader."""
+    gave the loader.  Within the program that loaded the library, under
+    whatever name, its package entry has made all six functions known
+    already."""
 
     def test_module_name_and_library_file(self):
         oorexx_lib = pathlib.Path(REXX).resolve().parent.parent / "lib"
@@ -102,7 +115,7 @@ class ModuleNames(Case):
                 ([upper], p.module, ["RxFuncAdd: 0", "ok"]),
                 ([lower, upper], p.name, ["RxFuncAdd: 0", "ok"]),
                 ([lower], p.module, ["RxFuncAdd: 1"]),
-                ([lower], p.name, ["RxFuncAdd: 0", "error 43"]),
+                ([lower], p.name, ["RxFuncAdd: 0", "ok"]),
             ]
             for files, module, said in cases:
                 with self.subTest(files=files, module=module):
@@ -119,6 +132,49 @@ class ModuleNames(Case):
                                "syntax: say 'error' rc\n")
                     [out] = self.programs(program, library_path=f"{folder}:{oorexx_lib}")
                     self.assertEqual(out.splitlines(), said)
+
+
+class Requires(Case):
+    """::requires 'kovalt' LIBRARY, under the library's name or the module
+    name: ooRexx takes the six functions from the library's package entry
+    RexxGetPackage, and the program calls them with no RxFuncAdd, beside a
+    daemon that has nothing registered."""
+
+    def test_every_function_through_requires(self):
+        data = b"through ::requires\n" * 300
+        for p in PACKAGES:
+            for module in (p.name, p.module):
+                with self.subTest(package=p.name, module=module):
+                    (self.dir / "in.txt").write_bytes(data)
+                    for old in ("in.gz", "out.txt"):
+                        (self.dir / old).unlink(missing_ok=True)
+                    program = (p.files + p.round_trip + f"call {p.loader}\n" + p.query() +
+                               f"call {p.loader.replace('Load', 'Unload')}\n"
+                               f"::requires '{module}' LIBRARY\n")
+                    [out] = self.programs(program)
+                    self.assertEqual(out.splitlines(), [
+                        "deflate: " + p.success, "inflate: " + p.success, "ok",
+                        "registered: " + p.workers])
+                    self.assertEqual(gzip.decompress((self.dir / "in.gz").read_bytes()), data)
+                    self.assertEqual((self.dir / "out.txt").read_bytes(), data)
+
+    def test_without_requires_nothing_is_known(self):
+        # The case above passes through ::requires alone.
+        for p in PACKAGES:
+            with self.subTest(package=p.name):
+                [out] = self.programs("signal on syntax\n" + p.round_trip + "exit 0\n"
+                                      "syntax: say 'error' rc\n")
+                self.assertEqual(out, "error 43")
+
+    def test_rxfuncadd_beside_requires(self):
+        # The loader called through ::requires registers the workers in the
+        # daemon, and RxFuncAdd still registers it: both serve a later program.
+        for p in PACKAGES:
+            with self.subTest(package=p.name):
+                first = (p.register() + f"call {p.loader}\n" + p.round_trip +
+                         f"::requires '{p.name}' LIBRARY\n")
+                outs = self.programs(first, p.query() + p.round_trip)
+                self.assertEqual(outs, ["RxFuncAdd: 0\nok", "registered: " + p.workers + "\nok"])
 
 
 class Registrations(Case):

@@ -15,8 +15,11 @@ Either way the unpacked tree then runs tests/install/installed.rexx (both
 packages at work, loaded from the staging folder and nowhere else) and the
 demo installed with the documentation, with LD_LIBRARY_PATH naming only the
 staged library folder.  The libraries must lie in the multiarch folder
-/usr/lib/<triplet>, which the loader searches with no configuration.
+/usr/lib/<triplet>, which the loader searches with no configuration.  The
+installed docs keep their links: every relative link of every installed
+Markdown file, and its #anchor, leads to an installed file and heading.
 """
+import gzip
 import os
 import pathlib
 import re
@@ -32,6 +35,7 @@ REGINA = os.environ.get("REGINA", "regina")
 DOC = "usr/share/doc/rexx-gzip"
 PROGRAMS = ("demo.rexx", "kvtgzip.rexx", "tmwkcat.rexx")
 MODULES = {"kovalt": "KOVALT", "tamwick": "TAMWICK"}
+VERSION = re.search(r"VERSION (\d+\.\d+\.\d+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
 failures = []
 ARCH = NATIVE_ARCH = None
 
@@ -65,9 +69,13 @@ def check_tree(root, libdir, build, packaged):
         check("RPATH" not in dynamic and "RUNPATH" not in dynamic, f"lib{name} carries no search path")
         if packaged:
             check(str(build).encode() not in real.read_bytes(), f"lib{name} names no build folder")
-    for name in ("README.md", "kovalt.md", "tamwick.md", "performance.md", "reliability.md",
-                 "copyright", "examples/sample.txt", *(f"examples/{p}" for p in PROGRAMS)):
+    docs = sorted(p.name for p in (SOURCE / "docs").glob("*.md"))
+    for name in ("README.md", *(f"docs/{d}" for d in docs), "copyright", "changelog.gz",
+                 "examples/sample.txt", *(f"examples/{p}" for p in PROGRAMS)):
         check((root / DOC / name).is_file(), f"{DOC}/{name} is installed")
+    check_links(root / DOC)
+    check_changelog(root / DOC / "changelog.gz")
+    check_overrides(root / "usr/share/lintian/overrides/rexx-gzip")
     for name in PROGRAMS:
         program = root / DOC / "examples" / name
         check(program.stat().st_mode & 0o777 == 0o755, f"{name} is installed with mode 0755")
@@ -83,6 +91,54 @@ def check_tree(root, libdir, build, packaged):
     print(run(REGINA, str(HERE / "installed.rexx"), str(lib), env=env), end="")
     demo = run(REGINA, str(root / DOC / "examples" / "demo.rexx"), env=env)
     check("All 12 checks passed" in demo, "the installed demo passes")
+
+
+def anchor(heading):
+    """The anchor a Markdown renderer gives a heading, as GitHub makes it."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def check_links(doc):
+    """Every relative link of the Markdown files under doc leads to a file
+    there, and its #anchor to a heading of that file."""
+    pages = list(doc.rglob("*.md"))
+    check(len(pages) > 1, f"Markdown files under {doc}")
+    headings = {}
+    for page in pages:
+        text = re.sub(r"^```.*?^```", "", page.read_text(), flags=re.M | re.S)
+        headings[page] = {anchor(h) for h in re.findall(r"^#+ (.+)$", text, re.M)}
+    for page in pages:
+        text = re.sub(r"^```.*?^```", "", page.read_text(), flags=re.M | re.S)
+        for target in re.findall(r"\]\(([^)\s]+)\)", text):
+            if re.match(r"[a-z]+:", target):
+                continue
+            path, _, fragment = target.partition("#")
+            where = (page.parent / path).resolve() if path else page
+            name = f"{page.relative_to(doc)}: link {target}"
+            check(where.is_file() and doc.resolve() in where.parents, f"{name} leads to an installed file")
+            if fragment and where.is_file():
+                check(fragment in headings.get(where, set()), f"{name} leads to a heading")
+
+
+def check_changelog(path):
+    """Debian's changelog, compressed as lintian wants it (no name, no time
+    in the gzip header), whose latest entry is this version."""
+    data = path.read_bytes()
+    check(data[3] & 0x08 == 0 and data[4:8] == b"\0\0\0\0", "changelog.gz holds no name and no time")
+    text = gzip.decompress(data).decode()
+    check(text == (SOURCE / "packaging" / "changelog").read_text(), "changelog.gz is packaging/changelog")
+    check(text.startswith(f"rexx-gzip ({VERSION}) "), f"the changelog's latest entry is {VERSION}")
+
+
+def check_overrides(path):
+    """The lintian overrides, each with its reason in the comment above it."""
+    lines = path.read_text().splitlines()
+    overrides = [i for i, line in enumerate(lines) if line and not line.startswith("#")]
+    check(overrides, "lintian overrides are installed")
+    for i in overrides:
+        check(lines[i].startswith("rexx-gzip: "), f"override for this package: {lines[i]}")
+        check(i > 0 and (lines[i - 1].startswith("#") or i - 1 in overrides),
+              f"override with a reason above it: {lines[i]}")
 
 
 def check_copyright(path):
@@ -138,12 +194,13 @@ def deb(build, libdir, cpack):
 
     field = lambda name: run("dpkg-deb", "-f", package, name).strip()
     check(field("Package") == "rexx-gzip", "Package: rexx-gzip")
-    version = re.search(r"VERSION (\d+\.\d+\.\d+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
-    check(field("Version") == version, f"Version: {version}")
+    check(field("Version") == VERSION, f"Version: {VERSION}")
     check(field("Architecture") == ARCH, f"Architecture: {ARCH}")
     check("<" in field("Maintainer") and field("Description"), "Maintainer and Description")
     check("ooRexx" in field("Description") and "Regina" in field("Description"),
           "Description names both interpreters")
+    check(all(len(line) < 80 for line in field("Description").splitlines()),
+          "Description lines are shorter than 80 characters")
     check(field("Recommends") == "regina-rexx", "Recommends: regina-rexx")
     depends = field("Depends")
     for needed in ("libc6", "zlib1g"):
@@ -169,6 +226,11 @@ def deb(build, libdir, cpack):
         check(not (control / script).exists(), f"no {script}")
     triggers = (control / "triggers").read_text() if (control / "triggers").exists() else ""
     check(triggers.split() == ["activate-noawait", "ldconfig"], f"triggers: activate-noawait ldconfig: {triggers!r}")
+    # Each library's soname, and this package as what provides it.
+    shlibs = (control / "shlibs").read_text() if (control / "shlibs").exists() else ""
+    major = VERSION.split(".")[0]
+    check(shlibs.splitlines() == [f"lib{name} {major} rexx-gzip (>= {VERSION})" for name in MODULES],
+          f"shlibs names the sonames lib{{kovalt,tamwick}}.so.{major}: {shlibs!r}")
 
     root = out / "root"
     run("dpkg-deb", "-x", package, str(root))

@@ -1,6 +1,7 @@
 """check_exports.py LIBRARY NAME...: the library's dynamic symbol table
-defines exactly the named entry points, as functions, and nothing else (no
-helper of ours, no C++ runtime symbol).  It links no interpreter: the only
+defines exactly the named entry points and ooRexx's package entry
+RexxGetPackage, as functions, and nothing else (no helper of ours, no C++
+runtime symbol).  It links no interpreter: the only
 names it takes from no library it needs are the four SAA calls, which come
 from whichever interpreter loads it."""
 
@@ -10,6 +11,8 @@ import sys
 
 SAA_CALLS = {"RexxRegisterFunctionDll", "RexxDeregisterFunction",
              "RexxAllocateMemory", "RexxFreeMemory"}
+# What `::requires 'kovalt' LIBRARY` looks for, in this case.
+PACKAGE_ENTRY = "RexxGetPackage"
 
 
 def symbols(path, *flags):
@@ -29,7 +32,7 @@ def needed_libraries(path):
 
 
 def main():
-    library, wanted = sys.argv[1], set(sys.argv[2:])
+    library, wanted = sys.argv[1], set(sys.argv[2:]) | {PACKAGE_ENTRY}
     problems = []
     sanitized = "__asan_init" in symbols(library, "--undefined-only") or \
         "__tsan_init" in symbols(library, "--undefined-only")

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Reads the export and import tables of kovalt.dll and tamwick.dll with
 objdump: exactly the six names of each package, undecorated, at their
-ordinals; imports from Windows alone (no zlib1.dll, no DLL of the
-compiler's).  On i686 every export must be __stdcall: each of its returns
-pops the 20 bytes of the five arguments (ret $0x14).
+ordinals, and ooRexx's package entry RexxGetPackage after them; imports from
+Windows alone (no zlib1.dll, no DLL of the compiler's).  On i686 every
+export must be __stdcall: each return of the six pops the 20 bytes of the
+five arguments (ret $0x14), and RexxGetPackage, which takes none, pops
+nothing.
 """
 import argparse
 import os
@@ -17,6 +19,8 @@ ORDINALS = {
     "tamwick.dll": ["DETMWKFILE", "TMWKSTRING", "TMWKLOADFUNCS", "TMWKFILE",
                     "DETMWKSTRING", "TMWKUNLOADFUNCS"],
 }
+# Exported after the six, with the ordinal 7.
+PACKAGE_ENTRY = "RexxGetPackage"
 # What a DLL may import: Windows itself and its C run time.
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
 
@@ -40,7 +44,8 @@ def exports(private):
 
 
 def stdcall_faults(tool, dll, names):
-    """Exports whose code returns otherwise than with ret $0x14."""
+    """Exports whose code returns otherwise than __stdcall does: ret $0x14
+    for the six, a plain ret for the package entry."""
     faults = []
     listing = objdump(tool, "-d", dll)
     functions = {}
@@ -52,12 +57,13 @@ def stdcall_faults(tool, dll, names):
             functions[current] = []
         elif current and re.search(r"\tret", line):
             functions[current].append(line.split("\t")[-1].strip())
-    for name in names:
-        rets = functions.get(f"_{name}@20")
+    wanted = [(name, 20, "ret    $0x14") for name in names] + [(PACKAGE_ENTRY, 0, "ret")]
+    for name, pops, ret in wanted:
+        rets = functions.get(f"_{name}@{pops}")
         if not rets:
-            faults.append(f"{name}: no __stdcall function _{name}@20 with a return")
-        elif any(r != "ret    $0x14" for r in rets):
-            faults.append(f"{name}: returns {sorted(set(rets))}, not only ret $0x14")
+            faults.append(f"{name}: no __stdcall function _{name}@{pops} with a return")
+        elif any(r != ret for r in rets):
+            faults.append(f"{name}: returns {sorted(set(rets))}, not only {ret}")
     return faults
 
 
@@ -70,7 +76,7 @@ def main():
     faults = []
     for dll in args.dlls:
         base = os.path.basename(dll).lower()
-        expected = ORDINALS[base]
+        expected = ORDINALS[base] + [PACKAGE_ENTRY]
         private = objdump(args.objdump, "-p", dll)
         names, count = exports(private)
         want = {i + 1: name for i, name in enumerate(expected)}
@@ -83,7 +89,7 @@ def main():
         if unexpected:
             faults.append(f"{base}: imports {unexpected}")
         if args.arch == "i686":
-            faults += [f"{base}: {f}" for f in stdcall_faults(args.objdump, dll, expected)]
+            faults += [f"{base}: {f}" for f in stdcall_faults(args.objdump, dll, ORDINALS[base])]
     for fault in faults:
         print("check_dlls:", fault)
     print(f"{len(args.dlls) - len({f.split(':')[0] for f in faults})} passed, "

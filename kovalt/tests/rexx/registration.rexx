@@ -5,27 +5,29 @@ failures = 0
 names = 'kvtLoadFuncs kvtUnloadFuncs kvtDeflateFile kvtInflateFile',
         'kvtDeflateString kvtInflateString'
 workers = subword(names, 3)
-/* ooRexx keeps a routine that this process has called, or that RxFuncAdd
-   resolved, whatever is dropped later; regina forgets it with the drop. */
+/* ooRexx takes all six functions from the library's package entry as soon
+   as RxFuncAdd has loaded it, and keeps them for the rest of the run,
+   whatever is dropped later; regina knows only what is registered. */
 parse version version
 forgets = pos('ooRexx', version) = 0
 
 call check RxFuncAdd('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') = 0, 'RxFuncAdd finds KOVALT'
 do i = 1 to words(workers)
-  call check RxFuncQuery(word(workers, i)) = 1, word(workers, i) 'not yet registered'
+  known = RxFuncQuery(word(workers, i)) = 0
+  if forgets then call check \known, word(workers, i) 'not yet registered'
+  else call check known, word(workers, i) 'known from the package entry'
 end
 call check kvtLoadFuncs() == '', 'kvtLoadFuncs returns the empty string'
 do i = 1 to words(names)
   call check RxFuncQuery(word(names, i)) = 0, word(names, i) 'registered'
 end
 
-/* Workers not called yet are gone after unloading, on every host. */
 call check kvtUnloadFuncs() == '', 'kvtUnloadFuncs returns the empty string'
-do i = 1 to words(workers)
-  call check RxFuncQuery(word(workers, i)) = 1, word(workers, i) 'dropped before use'
-  call check try(word(workers, i)"('a', 'b')") = 43, word(workers, i) 'not found before use'
-end
 if forgets then do
+  do i = 1 to words(workers)
+    call check RxFuncQuery(word(workers, i)) = 1, word(workers, i) 'dropped before use'
+    call check try(word(workers, i)"('a', 'b')") = 43, word(workers, i) 'not found before use'
+  end
   call check RxFuncQuery('kvtLoadFuncs') = 1, 'kvtLoadFuncs dropped before use'
   call check RxFuncQuery('kvtUnloadFuncs') = 1, 'kvtUnloadFuncs dropped before use'
 end

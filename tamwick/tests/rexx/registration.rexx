@@ -3,26 +3,31 @@
 /* An unknown function is error 43, not a shell command of that name. */
 options NOEXT_COMMANDS_AS_FUNCS
 workers = 'TmwkFile DetmwkFile TmwkString DetmwkString'
-/* ooRexx keeps a routine that this process has called whatever is dropped
-   later; regina forgets it with the drop. */
+/* ooRexx takes all six functions from the library's package entry as soon
+   as RxFuncAdd has loaded it, and keeps them for the rest of the run,
+   whatever is dropped later; regina knows only what is registered. */
 parse version version
 forgets = pos('ooRexx', version) = 0
 
 call check RxFuncAdd('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') == 0, 'register loader'
 do w = 1 to words(workers)
-  call check RxFuncQuery(word(workers, w)) == 1, word(workers, w) 'not yet registered'
+  known = RxFuncQuery(word(workers, w)) == 0
+  if forgets then call check \known, word(workers, w) 'not yet registered'
+  else call check known, word(workers, w) 'known from the package entry'
 end
 call check TmwkLoadFuncs() == '', 'loader result is empty'
 do w = 1 to words(workers)
   call check RxFuncQuery(word(workers, w)) == 0, word(workers, w) 'registered'
 end
-call check RxFuncQuery('TmwkUnloadFuncs') == 1, 'loader does not register the unloader'
-call check error_of("TmwkUnloadFuncs()") == 43, 'unloader needs registering'
+if forgets then do
+  call check RxFuncQuery('TmwkUnloadFuncs') == 1, 'loader does not register the unloader'
+  call check error_of("TmwkUnloadFuncs()") == 43, 'unloader needs registering'
+end
+else call check RxFuncQuery('TmwkUnloadFuncs') == 0, 'unloader known from the package entry'
 
-/* Workers not called yet are gone after unloading, on every host. */
 call check RxFuncAdd('TmwkUnloadFuncs', 'TAMWICK', 'TMWKUNLOADFUNCS') == 0, 'register unloader'
 call check TmwkUnloadFuncs() == '', 'unloader result is empty'
-call workers_gone 'before use'
+if forgets then call workers_gone 'before use'
 call check RxFuncQuery('TmwkLoadFuncs') == 0, 'loader stays registered'
 
 call check TmwkLoadFuncs() == '', 'load after unloading'
