@@ -62,11 +62,21 @@ ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
 
 int64_t file_size(int fd) { return ::_filelengthi64(fd); }
 
+namespace {
+
+// _dup and _dup2 make the new handle inheritable, whatever the old one was.
+bool not_inherited(int fd)
+{
+    return SetHandleInformation(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+}  // namespace
+
 // _dup duplicates the handle: the two share one file position.
 bool duplicate_at_start(int fd, Descriptor* copy)
 {
     copy->reset(::_dup(fd));
-    return copy->valid() && ::_lseeki64(copy->get(), 0, SEEK_SET) == 0;
+    return copy->valid() && not_inherited(copy->get()) && ::_lseeki64(copy->get(), 0, SEEK_SET) == 0;
 }
 
 // The file is opened again for deletion, checked to be the one the call

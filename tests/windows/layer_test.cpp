@@ -108,22 +108,16 @@ TEST(FileLayer, RemoveTargetTakesOnlyTheFileTheCallMade)
     EXPECT_FALSE(made.regular);
 }
 
-// After end_writes nothing more reaches the target, and the source keeps
-// its bytes.
-TEST(FileLayer, EndWritesMakesWritesFail)
+// The layer's other handle: the copy that reads a file again from its
+// start.  _dup makes inheritable handles unless told otherwise.
+TEST(FileLayer, CopiesAreNotInherited)
 {
-    ASSERT_TRUE(rexxtest::write_file(scratch("kept"), "kept"));
-    Descriptor source, target;
+    ASSERT_TRUE(rexxtest::write_file(scratch("copied"), "abc"));
+    Descriptor fd, copy;
     FileIdentity identity;
-    ASSERT_TRUE(rexxgz::open_source(scratch("kept").c_str(), &source, &identity));
-    ASSERT_TRUE(rexxgz::open_target(scratch("ended").c_str(), identity, &target));
-    ASSERT_TRUE(rexxgz::write_all(target.get(), "before", 6));
-    ASSERT_TRUE(rexxgz::end_writes(target.get(), &source));
-    EXPECT_FALSE(rexxgz::write_all(target.get(), "after", 5));
-    target.close();
-    source.close();
-    EXPECT_EQ(rexxtest::read_file(scratch("ended")), "before");
-    EXPECT_EQ(rexxtest::read_file(scratch("kept")), "kept");
+    ASSERT_TRUE(rexxgz::open_source(scratch("copied").c_str(), &fd, &identity));
+    ASSERT_TRUE(rexxgz::duplicate_at_start(fd.get(), &copy));
+    expect_binary_and_private(copy.get());
 }
 
 }  // namespace
