@@ -13,10 +13,49 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Refused allocations give null, as glibc's do, instead of ending the run.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#elif defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count (GCC ships no header that declares it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The program is linked with --wrap=malloc and --wrap=free: the heap blocks
+// that keep_alloc takes and keep_free gives back are counted here.  Nothing
+// else of this program calls malloc or free itself (operator new, in the
+// C++ run time, is not wrapped).
+namespace heap {
+std::atomic<long> taken{0}, given_back{0};
+}  // namespace heap
+
+extern "C" void* __real_malloc(size_t size);
+extern "C" void __real_free(void* block);
+
+extern "C" void* __wrap_malloc(size_t size)
+{
+    void* block = __real_malloc(size);
+    if (block)
+        ++heap::taken;
+    return block;
+}
+
+extern "C" void __wrap_free(void* block)
+{
+    if (block)
+        ++heap::given_back;
+    __real_free(block);
+}
 
 namespace {
 
@@ -24,11 +63,6 @@ using rexxgz::keep_alloc;
 using rexxgz::keep_free;
 using rexxgz::kKeptBytes;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // How a stream is set up: raw deflate as kovalt's, or compress()'s zlib
 // stream as TmwkString's.
@@ -71,26 +105,36 @@ std::string deflate_once(const std::string& data, StreamKind setup, bool kept,
     return rc == Z_STREAM_END ? out : "deflate failed";
 }
 
-// Bytes of the process heap in use.
+// Bytes of the process heap in use: glibc's count, or the sanitizer's,
+// whose allocator glibc's mallinfo2 does not see.
 long heap_in_use()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 m = mallinfo2();
     return static_cast<long>(m.uordblks + m.hblkhd);
+#endif
 }
 
 constexpr StreamKind kRaw{6, -15};
 constexpr StreamKind kCompress{Z_DEFAULT_COMPRESSION, 15};
 
-// Each array of the stream gets the block that it had in the last stream:
-// in another order deflate ran at a third of its speed on zeros.
+// The next stream takes from the heap none of the blocks the last one gave
+// back, and each array gets the block it had in the last stream: in another
+// order deflate ran at a third of its speed on zeros.
 TEST(KeptMemory, NextStreamTakesTheBlocksOfTheLast)
 {
     const std::string data = rexxtest::sample_text(5000);
     for (StreamKind setup : {kRaw, kCompress, StreamKind{1, -15}, StreamKind{9, -15}}) {
         rexxgz::release_kept_memory();
         std::vector<void*> first, second;
+        long before = heap::taken;
         ASSERT_NE(deflate_once(data, setup, true, &first), "init failed");
+        EXPECT_EQ(heap::taken - before, 5) << "level " << setup.level;
+        before = heap::taken;
         ASSERT_NE(deflate_once(data, setup, true, &second), "init failed");
+        EXPECT_EQ(heap::taken - before, 0) << "level " << setup.level;
         EXPECT_EQ(first.size(), 5u) << "level " << setup.level;
         EXPECT_EQ(first, second) << "level " << setup.level;
     }
@@ -131,8 +175,6 @@ TEST(KeptMemory, DeflateWritesTheBytesOfTheDefaultAllocator)
 
 TEST(KeptMemory, HoldsOneStreamsWorthAtMost)
 {
-    if (kSanitized)
-        GTEST_SKIP() << "the sanitizer's allocator does not report through mallinfo2";
     rexxgz::release_kept_memory();
     const long before = heap_in_use();
     constexpr int kStreams = 4;
@@ -186,6 +228,39 @@ TEST(KeptMemory, ThreadsNeverShareABlock)
     EXPECT_EQ(faults.load(), 0);
 }
 
+// Many threads set up and end deflate streams on the kept memory at once:
+// every block taken from the heap is given back to it, by deflateEnd or,
+// for what is kept at the end, by release_kept_memory.  A block put into a
+// slot that another thread filled meanwhile would be lost.
+TEST(KeptMemory, ThreadsGiveBackEveryBlockTheyTake)
+{
+    constexpr int kThreads = 16;
+    constexpr int kStreams = 5000;
+    rexxgz::release_kept_memory();
+    const long taken = heap::taken, given_back = heap::given_back;
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kStreams; ++i) {
+                z_stream s{};
+                rexxgz::use_kept_memory(&s);
+                if (deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                    ++faults;
+                    continue;
+                }
+                deflateEnd(&s);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_GE(heap::taken - taken, 5);
+    rexxgz::release_kept_memory();
+    EXPECT_EQ(heap::taken - taken, heap::given_back - given_back)
+        << "blocks taken from the heap and never given back";
+}
+
 // A kept block smaller than a request of its shelf is not handed out (under
 // AddressSanitizer the write below would reach past it).
 TEST(KeptMemory, TooSmallABlockIsNotTaken)
@@ -227,31 +302,48 @@ TEST(KeptMemory, KeptBlocksAreUnaddressable)
 #endif
 }
 
+// A count of zlib's (items times size, both uInt) that size_t cannot hold is
+// refused; on 64-bit builds every count fits, and the block has the whole
+// size even past 4 GiB, where a product taken in 32 bits would wrap.
 TEST(KeptMemory, RefusesACountBeyondTheAddressSpace)
 {
-    if (sizeof(size_t) > 4)
-        GTEST_SKIP() << "any uInt count of uInt sizes fits a 64-bit size_t";
-    EXPECT_EQ(keep_alloc(Z_NULL, 65536, 65536), nullptr);
-    EXPECT_EQ(keep_alloc(Z_NULL, 1, 0xFFFFFFF8u), nullptr);
+    if (sizeof(size_t) == 4) {
+        EXPECT_EQ(keep_alloc(Z_NULL, 65536, 65536), nullptr);
+        EXPECT_EQ(keep_alloc(Z_NULL, 1, 0xFFFFFFF8u), nullptr);
+        return;
+    }
+    EXPECT_EQ(keep_alloc(Z_NULL, 0xFFFFFFFFu, 0xFFFFFFFFu), nullptr)
+        << "no heap gives 16 EiB";
+    constexpr uint64_t kBytes = 65537ull * 65536;  // 4 GiB and 64 KiB
+    auto* p = static_cast<unsigned char*>(keep_alloc(Z_NULL, 65537, 65536));
+    ASSERT_NE(p, nullptr) << "4 GiB of address space, left untouched, was refused";
+    p[0] = 1;
+    p[kBytes - 1] = 2;
+    EXPECT_EQ(p[0] + p[kBytes - 1], 3);
+    keep_free(Z_NULL, p);
+}
+
+// A string compression of each library, which deflates on the kept memory.
+struct LibraryCall {
+    const char* path;
+    const char* entry;
+    std::vector<rexxtest::Arg> args;
+};
+
+std::vector<LibraryCall> library_calls(const std::string& data)
+{
+    return {
+        {KOVALT_LIBRARY, "KVTDEFLATESTRING", {data}},
+        {TAMWICK_LIBRARY, "TMWKSTRING", {std::to_string(data.size()), data}},
+    };
 }
 
 // Each library keeps its own blocks while it is loaded and gives them back
 // when it is unloaded.
 TEST(KeptMemory, LibraryGivesItsBlocksBackWhenUnloaded)
 {
-    if (kSanitized)
-        GTEST_SKIP() << "the sanitizer's allocator does not report through mallinfo2";
-    struct Package {
-        const char* path;
-        const char* entry;
-        std::vector<rexxtest::Arg> args;
-    };
     const std::string data = rexxtest::sample_text(115);
-    const std::vector<Package> packages = {
-        {KOVALT_LIBRARY, "KVTDEFLATESTRING", {data}},
-        {TAMWICK_LIBRARY, "TMWKSTRING", {std::to_string(data.size()), data}},
-    };
-    for (const Package& p : packages) {
+    for (const LibraryCall& p : library_calls(data)) {
         const long before = heap_in_use();
         long loaded;
         {
@@ -263,6 +355,36 @@ TEST(KeptMemory, LibraryGivesItsBlocksBackWhenUnloaded)
         }
         EXPECT_GE(loaded - before, 4 * 65536) << p.entry;
         EXPECT_LT(heap_in_use() - before, 64 * 1024) << p.entry;
+    }
+}
+
+// The same with 16 threads calling at once: the blocks that every call took
+// are in use by a call, kept, or given back; after the unload the heap is
+// back where it was.
+TEST(KeptMemory, LibraryUnderThreadsGivesEveryBlockBack)
+{
+    constexpr int kThreads = 16;
+    constexpr int kCalls = 1500;
+    const std::string data = rexxtest::sample_text(115);
+    const std::vector<LibraryCall> calls = library_calls(data);
+    for (const LibraryCall& c : calls) {
+        const long before = heap_in_use();
+        {
+            rexxtest::Library lib(c.path);
+            ASSERT_TRUE(lib.loaded()) << c.path;
+            std::atomic<int> faults{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&] {
+                    for (int i = 0; i < kCalls; ++i)
+                        if (lib.call(c.entry, c.args).rc != 0)
+                            ++faults;
+                });
+            for (std::thread& t : threads)
+                t.join();
+            EXPECT_EQ(faults.load(), 0) << c.entry;
+        }
+        EXPECT_LT(heap_in_use() - before, 64 * 1024) << c.entry;
     }
 }
 

@@ -5,16 +5,18 @@
 // tamwick "1"/"2"), the source is never changed, and no descriptor is left
 // open.
 //
-// Cases that need root's powers (mounting a small tmpfs, dropping to the user
-// nobody) run in a child process, in a mount namespace of its own, and are
-// skipped with a message where the machine does not allow them.
+// Cases that mount a small tmpfs run in a child process, in a mount
+// namespace of its own (in a user namespace too when not run as root), and
+// are skipped with a message where the machine allows neither.  Cases that
+// want a user without rights drop to nobody when run as root.
+#include "fault_layer.h"
+#include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
@@ -24,7 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,48 +34,9 @@
 #include <set>
 #include <string>
 
-// Reads of one armed file fail with EIO once `after` bytes of it have been
-// read, as on a disk that goes bad part way.  This program exports its own
-// read(), which comes before libc's for the packages and for zlib too.
-namespace read_fault {
-struct stat armed;
-off_t after = -1;
-}  // namespace read_fault
-
-extern "C" ssize_t read(int fd, void* buffer, size_t size)
-{
-    using Read = ssize_t (*)(int, void*, size_t);
-    static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-    struct stat st;
-    if (read_fault::after >= 0 && ::fstat(fd, &st) == 0 && st.st_ino == read_fault::armed.st_ino &&
-        st.st_dev == read_fault::armed.st_dev) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at >= read_fault::after) {
-            errno = EIO;
-            return -1;
-        }
-        size = std::min(size, static_cast<size_t>(read_fault::after - at));
-    }
-    return real(fd, buffer, size);
-}
-
 namespace {
 
-struct FileFunction {
-    const char* name;
-    const rexxtest::Library& (*library)();
-    const char* entry;
-    bool gzip_source;                  // reads a gzip file, writes a plain one
-    std::set<std::string> write_fails;  // statuses when writing the target fails
-    const char* done;                   // the status of success
-};
-
-const FileFunction kFunctions[] = {
-    {"kvtDeflateFile", rexxtest::kovalt, "KVTDEFLATEFILE", false, {"2", "4"}, "0"},
-    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", true, {"2"}, "0"},
-    {"TmwkFile", rexxtest::tamwick, "TMWKFILE", false, {"2"}, ""},
-    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", true, {"2"}, ""},
-};
+using rexxtest::FileFunction;
 
 // The data: incompressible enough that the gzip file is larger than the
 // small tmpfs below, and larger than any stdio buffer.
@@ -209,7 +171,7 @@ TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
         if (s.st_ino != t.st_ino || s.st_dev == t.st_dev)
             return kInodesDiffer;
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
+        for (const FileFunction& f : rexxtest::kFileFunctions) {
             rexxtest::write_file(source, f.gzip_source ? gzip : data);
             call_and_check(faults, f, source, target, {f.done}, "source and target at inode " +
                            std::to_string(s.st_ino) + " of two file systems");
@@ -222,14 +184,14 @@ TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
     });
     if (code == kInodesDiffer)
         GTEST_SKIP() << "the first files of two fresh tmpfs mounts have different inode numbers here";
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root, or user namespaces)");
 }
 
 TEST(FileFaults, TargetOnAFullDevice)
 {
     const Sources src(folder("full"));
     Faults faults;
-    for (const FileFunction& f : kFunctions)
+    for (const FileFunction& f : rexxtest::kFileFunctions)
         call_and_check(faults, f, src.of(f), "/dev/full", f.write_fails, "target /dev/full");
     EXPECT_EQ(faults.count, 0);
 }
@@ -254,7 +216,7 @@ TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
         Faults faults;
         for (const size_t room : {size_t{0}, kPage, 4 * kPage, 12 * kPage}) {
             for (const bool existing : {false, true}) {
-                for (const FileFunction& f : kFunctions) {
+                for (const FileFunction& f : rexxtest::kFileFunctions) {
                     const std::string what = "target on a tmpfs with " + std::to_string(room) +
                                              " bytes free" + (existing ? ", replacing a file" : "");
                     ::unlink(target.c_str());
@@ -293,11 +255,11 @@ TEST(FileFaults, TargetOnAReadOnlyMount)
         if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : kFunctions)
+        for (const FileFunction& f : rexxtest::kFileFunctions)
             call_and_check(faults, f, src.of(f), mnt + "/target", {"2"}, "target on a read-only mount");
         return faults.count ? 1 : 0;
     });
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN)");
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root, or user namespaces)");
 }
 
 TEST(FileFaults, TargetFolderWithoutWritePermission)
@@ -310,7 +272,7 @@ TEST(FileFaults, TargetFolderWithoutWritePermission)
         if (!become_nobody(dir))
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : kFunctions)
+        for (const FileFunction& f : rexxtest::kFileFunctions)
             call_and_check(faults, f, src.of(f), locked + "/target", {"2"}, "target folder not writable");
         return faults.count ? 1 : 0;
     });
@@ -331,7 +293,7 @@ TEST(FileFaults, SourceThatCannotBeOpened)
         if (!become_nobody(dir))
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
+        for (const FileFunction& f : rexxtest::kFileFunctions) {
             const std::string target = dir + "/target-" + f.name;
             rexxtest::write_file(target, "keep me");
             call_and_check(faults, f, f.gzip_source ? closed_gzip : closed_plain, target, {"1"},
@@ -351,7 +313,7 @@ TEST(FileFaults, SourceWhoseReadsFail)
     const std::string dir = folder("readfails");
     const std::string sub = folder("readfails/a-directory");
     Faults faults;
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = dir + "/target-" + f.name;
         call_and_check(faults, f, sub, target, {"1"}, "source is a directory");
         call_and_check(faults, f, "/proc/self/mem", target, {"1"}, "source reads fail with EIO");
@@ -397,13 +359,14 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
     const std::string member = rexxtest::read_file(src.gzip);
     std::string decodable;  // what zlib decodes of the member's readable part
     reftest::inflate_with(member.substr(0, kAfter), 16 + MAX_WBITS, &decodable);
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = dir + "/target-" + f.name;
         ::unlink(target.c_str());
-        ::stat(src.of(f).c_str(), &read_fault::armed);
-        read_fault::after = kAfter;
+        faults::Plan plan;
+        plan.read_fails_at = kAfter;
+        faults::arm(plan);
         const rexxtest::CallResult r = f.library().call(f.entry, {src.of(f), target});
-        read_fault::after = -1;
+        faults::disarm();
         EXPECT_EQ(r.value, "1") << f.name;
         const std::string written = rexxtest::read_file(target);
         if (f.gzip_source) {
@@ -430,7 +393,7 @@ TEST(FileFaults, SourceWhoseReadsFailPartWayAtTheDescriptorLimit)
     const std::string data = plain_data();
     const int code = in_child([&] {
         Faults faults;
-        for (const FileFunction& f : kFunctions) {
+        for (const FileFunction& f : rexxtest::kFileFunctions) {
             if (f.gzip_source)
                 continue;
             const int both_ways = ::open(src.plain.c_str(), O_RDWR | O_CLOEXEC);
@@ -439,7 +402,6 @@ TEST(FileFaults, SourceWhoseReadsFailPartWayAtTheDescriptorLimit)
                 const std::string what = std::string(f.name) + ", source " + source;
                 const std::string target = dir + "/target-" + f.name;
                 ::unlink(target.c_str());
-                ::stat(src.plain.c_str(), &read_fault::armed);
                 ::lseek(both_ways, 0, SEEK_SET);
                 // The two lowest free descriptors: the call's source and target.
                 const int first = ::open("/dev/null", O_RDONLY), second = ::open("/dev/null", O_RDONLY);
@@ -455,9 +417,12 @@ TEST(FileFaults, SourceWhoseReadsFailPartWayAtTheDescriptorLimit)
                 faults.check(a >= 0 && b >= 0 && !third, what + ": the limit leaves not two free");
                 ::close(a);
                 ::close(b);
-                read_fault::after = kAfter;
+                faults::Plan plan;
+                plan.read_fails_at = kAfter;
+                faults::arm(plan);
+                faults::follow(both_ways);
                 const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
-                read_fault::after = -1;
+                faults::disarm();
                 ::setrlimit(RLIMIT_NOFILE, &was);
                 faults.check(r.value == "1", what + ": status '" + r.value + "'");
                 const std::string fault = cut_short_member(target, data, kAfter);
@@ -480,7 +445,7 @@ TEST(FileFaults, TargetIsTheSourceUnderAnotherPath)
     const Sources src(dir);
     const std::string sub = folder("samefile/sub");
     Faults faults;
-    for (const FileFunction& f : kFunctions) {
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string& source = src.of(f);
         const std::string base = source.substr(source.rfind('/') + 1);
         const std::string hard = dir + "/hard-" + base, soft = dir + "/soft-" + base;

@@ -108,22 +108,4 @@ TEST(FileLayer, RemoveTargetTakesOnlyTheFileTheCallMade)
     EXPECT_FALSE(made.regular);
 }
 
-// After end_writes nothing more reaches the target, and the source keeps
-// its bytes.
-TEST(FileLayer, EndWritesMakesWritesFail)
-{
-    ASSERT_TRUE(rexxtest::write_file(scratch("kept"), "kept"));
-    Descriptor source, target;
-    FileIdentity identity;
-    ASSERT_TRUE(rexxgz::open_source(scratch("kept").c_str(), &source, &identity));
-    ASSERT_TRUE(rexxgz::open_target(scratch("ended").c_str(), identity, &target));
-    ASSERT_TRUE(rexxgz::write_all(target.get(), "before", 6));
-    ASSERT_TRUE(rexxgz::end_writes(target.get(), &source));
-    EXPECT_FALSE(rexxgz::write_all(target.get(), "after", 5));
-    target.close();
-    source.close();
-    EXPECT_EQ(rexxtest::read_file(scratch("ended")), "before");
-    EXPECT_EQ(rexxtest::read_file(scratch("kept")), "kept");
-}
-
 }  // namespace

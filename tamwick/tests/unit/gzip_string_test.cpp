@@ -42,6 +42,12 @@ TEST(TmwkString, ReadsTheLengthArgument)
         {Arg("65"), -1},        {Arg("$41"), -1},       {Arg("2147483648"), -1},
         {Arg("99999999999999999999"), -1},              {Arg("18446744073709551616"), -1},
         {Arg("-3"), -1},        {Arg("-$A"), -1},       {Arg("$FFFFFFFF"), -1},
+        // One sign at most; hexadecimal digits only after "$".  The values
+        // these would give if taken lie within the data.
+        {Arg("++3"), -1},       {Arg("+-3"), -1},       {Arg("-+3"), -1},
+        {Arg("--0"), -1},       {Arg("$+3"), -1},       {Arg("$$3"), -1},
+        {Arg("1e"), -1},        {Arg("A"), -1},         {Arg("a"), -1},
+        {Arg("1F"), -1},        {Arg(" b "), -1},       {Arg("+C"), -1},
         // Read in full, not only the first 255 characters.
         {Arg(std::string(254, ' ') + "3x"), -1},
         {Arg(std::string(255, ' ') + "3"), 3},

@@ -1,0 +1,31 @@
+// The four file functions as the reliability tests call them, with the
+// statuses each gives.
+#pragma once
+
+#include "rexx_call.h"
+
+#include <set>
+#include <string>
+
+namespace rexxtest {
+
+struct FileFunction {
+    const char* name;
+    const Library& (*library)();
+    const char* entry;
+    bool gzip_source;                   // reads a gzip file, writes a plain one
+    std::set<std::string> write_fails;  // statuses when writing the target fails
+    std::set<std::string> close_fails;  // statuses when closing the target fails
+    const char* done;                   // the status of success
+};
+
+// kvtDeflateFile's close of its target is part of finishing it ("4");
+// kvtInflateFile reports it as it does a write ("2").
+inline const FileFunction kFileFunctions[] = {
+    {"kvtDeflateFile", kovalt, "KVTDEFLATEFILE", false, {"2", "4"}, {"4"}, "0"},
+    {"kvtInflateFile", kovalt, "KVTINFLATEFILE", true, {"2"}, {"2"}, "0"},
+    {"TmwkFile", tamwick, "TMWKFILE", false, {"2"}, {"2"}, ""},
+    {"DetmwkFile", tamwick, "DETMWKFILE", true, {"2"}, {"2"}, ""},
+};
+
+}  // namespace rexxtest

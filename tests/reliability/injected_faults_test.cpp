@@ -1,0 +1,216 @@
+// Faults injected under the file layer (tests/support/fault_layer.h), as
+// one table over the four file functions: reads and writes that move fewer
+// bytes than asked, calls interrupted by a signal, and a close of the target
+// that fails.  A short or interrupted call changes nothing: the same status
+// and the same bytes out as without the fault, and what the writers write
+// is read back by Python's zlib and the gzip command.  A failed close is
+// reported and leaves nothing that reads as complete.  Every descriptor is
+// opened close-on-exec.
+#include "fault_layer.h"
+#include "file_functions.h"
+#include "rexx_call.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rexxtest::FileFunction;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// The data: text that spans several deflate blocks, then bytes that do not
+// compress, so that every function makes many reads and writes.
+const std::string& plain_data()
+{
+    static const std::string data = rexxtest::word_text(150000, 3) + rexxtest::random_bytes(70000, 4);
+    return data;
+}
+
+const std::string& plain_source()
+{
+    static const std::string path = [] {
+        const std::string p = rexxtest::scratch("data.txt");
+        rexxtest::write_file(p, plain_data());
+        return p;
+    }();
+    return path;
+}
+
+// A source of the function: its file and who wrote it.
+struct Source {
+    const char* writer;
+    std::string path;
+};
+
+// The readers read the data as the gzip command writes it, and as Python's
+// gzip module does, with the name and time fields in the header.
+const std::vector<Source>& sources_of(const FileFunction& f)
+{
+    static const std::vector<Source> plain = {{"a plain file", plain_source()}};
+    static const std::vector<Source> gzip = [] {
+        const std::string by_command = plain_source() + ".gz", by_python = plain_source() + ".py.gz";
+        run("gzip -6 -n -f -k " + quoted(plain_source()));
+        run("python3 -c 'import gzip, sys; data = open(sys.argv[1], \"rb\").read(); "
+            "f = gzip.GzipFile(sys.argv[1], \"wb\", 9, open(sys.argv[2], \"wb\"), 1); "
+            "f.write(data); f.close()' " + quoted(plain_source()) + " " + quoted(by_python));
+        return std::vector<Source>{{"the gzip command", by_command}, {"Python's gzip", by_python}};
+    }();
+    return f.gzip_source ? gzip : plain;
+}
+
+// What Python's zlib and the gzip command each decode from the gzip file at
+// `path`; `ok` false when either refuses it.
+struct Decoded {
+    bool ok;
+    std::string python, gzip;
+};
+
+Decoded decode(const std::string& path)
+{
+    const std::string by_python = path + ".python", by_gzip = path + ".gzip";
+    const bool python = run("python3 -c 'import sys, zlib; open(sys.argv[2], \"wb\").write("
+                            "zlib.decompress(open(sys.argv[1], \"rb\").read(), 31))' " +
+                            quoted(path) + " " + quoted(by_python) + " 2>/dev/null");
+    const bool gzip = run("gzip -dc " + quoted(path) + " > " + quoted(by_gzip) + " 2>/dev/null");
+    return {python && gzip, rexxtest::read_file(by_python), rexxtest::read_file(by_gzip)};
+}
+
+// Whether any of Python's gzip, zlib or the gzip command takes the file at
+// `path` for a complete gzip file.
+bool reads_as_complete_gzip(const std::string& path)
+{
+    return run("gzip -t " + quoted(path) + " 2>/dev/null") ||
+           run("python3 -c 'import gzip, sys; gzip.open(sys.argv[1]).read()' " + quoted(path) +
+               " 2>/dev/null");
+}
+
+struct Outcome {
+    std::string status;
+    std::string target;  // its bytes; empty when it is missing
+    bool exists;
+    faults::Report report;
+};
+
+Outcome call_under(const FileFunction& f, const std::string& source, const faults::Plan& plan,
+                   const std::string& target)
+{
+    ::unlink(target.c_str());
+    faults::arm(plan);
+    const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
+    Outcome out{r.value, "", false, faults::disarm()};
+    out.target = rexxtest::read_file(target, &out.exists);
+    EXPECT_EQ(r.rc, 0u) << f.name;
+    return out;
+}
+
+// Each opening asked for close-on-exec, and each descriptor had it set when
+// it was used.
+void expect_private(const std::string& what, const faults::Report& r)
+{
+    EXPECT_FALSE(r.opens.empty()) << what << ": the layer saw no open";
+    for (const faults::Open& o : r.opens)
+        EXPECT_TRUE(o.flags & O_CLOEXEC) << what << ": " << o.path << " opened without O_CLOEXEC";
+    EXPECT_EQ(r.inheritable_seen, 0) << what << ": a descriptor without FD_CLOEXEC";
+}
+
+// Faults that change nothing: the case and what the layer must report it
+// did, so that a case that strikes no call fails instead of passing.
+struct Harmless {
+    const char* name;
+    faults::Plan plan;
+    bool cuts;   // short_given > 0
+    bool eintr;  // eintr_given > 0
+};
+
+faults::Plan plan_of(bool short_reads, bool short_writes, faults::Eintr read_eintr, faults::Eintr write_eintr)
+{
+    faults::Plan p;
+    p.short_reads = short_reads;
+    p.short_writes = short_writes;
+    p.read_eintr = read_eintr;
+    p.write_eintr = write_eintr;
+    return p;
+}
+
+using faults::Eintr;
+const Harmless kHarmless[] = {
+    {"no fault", plan_of(false, false, Eintr::never, Eintr::never), false, false},
+    {"short reads", plan_of(true, false, Eintr::never, Eintr::never), true, false},
+    {"short writes", plan_of(false, true, Eintr::never, Eintr::never), true, false},
+    {"short reads and writes", plan_of(true, true, Eintr::never, Eintr::never), true, false},
+    {"EINTR on the first read", plan_of(false, false, Eintr::once, Eintr::never), false, true},
+    {"EINTR on every other read", plan_of(false, false, Eintr::every_other, Eintr::never), false, true},
+    {"EINTR on the first write", plan_of(false, false, Eintr::never, Eintr::once), false, true},
+    {"EINTR on every other write", plan_of(false, false, Eintr::never, Eintr::every_other), false, true},
+    {"short and interrupted, both ways", plan_of(true, true, Eintr::every_other, Eintr::every_other),
+     true, true},
+};
+
+TEST(InjectedFaults, ShortAndInterruptedCallsChangeNothing)
+{
+    for (const FileFunction& f : rexxtest::kFileFunctions)
+        for (const Source& source : sources_of(f)) {
+            const std::string what = std::string(f.name) + " on " + source.writer;
+            const std::string target = rexxtest::scratch(std::string("target-") + f.name);
+            const Outcome clean = call_under(f, source.path, faults::Plan{}, target);
+            ASSERT_EQ(clean.status, f.done) << what;
+            if (f.gzip_source) {
+                ASSERT_TRUE(clean.target == plain_data()) << what;
+            } else {
+                const Decoded d = decode(target);
+                ASSERT_TRUE(d.ok) << what;
+                ASSERT_TRUE(d.python == plain_data()) << what << ": Python's zlib";
+                ASSERT_TRUE(d.gzip == plain_data()) << what << ": the gzip command";
+            }
+            for (const Harmless& c : kHarmless) {
+                const std::string label = what + ", " + c.name;
+                const Outcome o = call_under(f, source.path, c.plan, target);
+                EXPECT_EQ(o.status, f.done) << label;
+                EXPECT_TRUE(o.target == clean.target)
+                    << label << ": " << o.target.size() << " bytes, not the " << clean.target.size()
+                    << " written without faults";
+                if (!f.gzip_source) {
+                    const Decoded d = decode(target);
+                    EXPECT_TRUE(d.ok && d.python == plain_data() && d.gzip == plain_data())
+                        << label << ": Python's zlib or the gzip command disagrees";
+                }
+                EXPECT_EQ(o.report.short_given > 0, c.cuts) << label;
+                EXPECT_EQ(o.report.eintr_given > 0, c.eintr) << label;
+                expect_private(label, o.report);
+            }
+        }
+}
+
+// A close of the target that fails, as on a network file system that
+// reports a lost write only then: the failure's status, and whatever is left
+// at the target's name is not the whole result (a writer's member does not
+// read as complete; a reader's data is not all there).
+TEST(InjectedFaults, FailedCloseOfTheTargetIsReported)
+{
+    faults::Plan plan;
+    plan.close_fails = true;
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
+        const std::string target = rexxtest::scratch(std::string("closed-") + f.name);
+        const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
+        EXPECT_EQ(o.report.closes_failed, 1) << f.name;
+        EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
+        expect_private(std::string(f.name) + ", failed close", o.report);
+        if (!o.exists)
+            continue;
+        if (f.gzip_source)
+            EXPECT_FALSE(o.target == plain_data()) << f.name << ": the target holds all the data";
+        else
+            EXPECT_FALSE(reads_as_complete_gzip(target)) << f.name << ": the target reads as complete";
+    }
+}
+
+}  // namespace

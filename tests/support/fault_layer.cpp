@@ -1,0 +1,285 @@
+#include "fault_layer.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstddef>
+
+namespace faults {
+namespace {
+
+// A file opened while armed: its identity, and whether it was opened with
+// write access (only those have their close fail).
+struct Followed {
+    dev_t dev;
+    ino_t ino;
+    bool writes;
+};
+
+constexpr size_t kMaxFollowed = 64;
+
+struct State {
+    std::atomic<bool> armed{false};
+    Plan plan;
+    Report report;
+    Followed followed[kMaxFollowed];
+    size_t followed_count = 0;
+    unsigned reads = 0, writes = 0;  // calls on followed files so far
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+template <typename F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+// The followed file open on `fd`, or null.
+const Followed* followed(int fd)
+{
+    State& s = state();
+    if (!s.armed.load())
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return nullptr;
+    for (size_t i = 0; i < s.followed_count; ++i)
+        if (s.followed[i].dev == st.st_dev && s.followed[i].ino == st.st_ino)
+            return &s.followed[i];
+    return nullptr;
+}
+
+void note_cloexec(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC))
+        ++state().report.inheritable_seen;
+}
+
+// Notes an open that gave `fd` and follows its file.
+int opened(const char* path, int flags, int fd)
+{
+    State& s = state();
+    if (!s.armed.load())
+        return fd;
+    s.report.opens.push_back(Open{path ? path : "", flags});
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed && !followed(fd))
+        s.followed[s.followed_count++] =
+            Followed{st.st_dev, st.st_ino, (flags & O_ACCMODE) != O_RDONLY};
+    return fd;
+}
+
+bool eintr_now(Eintr mode, unsigned call)
+{
+    return (mode == Eintr::once && call == 0) || (mode == Eintr::every_other && call % 2 == 0);
+}
+
+// A count in [1, size - 1] that varies from call to call.
+size_t cut_short(size_t size, unsigned call)
+{
+    return size > 1 ? 1 + (static_cast<size_t>(call) * 7919u) % (size - 1) : size;
+}
+
+// The size a read (at `at`) or a write of `size` bytes may move, or -1
+// with errno set: the plan's faults for that call.
+ssize_t plan_call(int fd, size_t size, bool reading, off_t at = 0)
+{
+    if (!followed(fd))
+        return static_cast<ssize_t>(size);
+    State& s = state();
+    note_cloexec(fd);
+    const unsigned call = reading ? s.reads++ : s.writes++;
+    if (eintr_now(reading ? s.plan.read_eintr : s.plan.write_eintr, call)) {
+        ++s.report.eintr_given;
+        errno = EINTR;
+        return -1;
+    }
+    if (reading && s.plan.read_fails_at >= 0) {
+        if (at >= s.plan.read_fails_at) {
+            errno = EIO;
+            return -1;
+        }
+        size = std::min(size, static_cast<size_t>(s.plan.read_fails_at - at));
+    }
+    if ((reading ? s.plan.short_reads : s.plan.short_writes) && size > 1) {
+        size = cut_short(size, call);
+        ++s.report.short_given;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+off_t position(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+
+mode_t mode_argument(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
+}
+
+}  // namespace
+
+void arm(const Plan& plan)
+{
+    State& s = state();
+    s.plan = plan;
+    s.report = Report{};
+    s.followed_count = 0;
+    s.reads = s.writes = 0;
+    s.armed.store(true);
+}
+
+void follow(int fd)
+{
+    State& s = state();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed && !followed(fd))
+        s.followed[s.followed_count++] = Followed{st.st_dev, st.st_ino, true};
+}
+
+Report disarm()
+{
+    State& s = state();
+    s.armed.store(false);
+    Report r = s.report;
+    s.report = Report{};
+    return r;
+}
+
+}  // namespace faults
+
+// The interposed calls.  Each is defined under its symbol's own name, so
+// that the headers' redirections (open to open64 in a 32-bit build with
+// 64-bit offsets) change nothing here.
+extern "C" {
+
+ssize_t fl_read(int, void*, size_t) __asm__("read");
+ssize_t fl_read_chk(int, void*, size_t, size_t) __asm__("__read_chk");
+ssize_t fl_pread(int, void*, size_t, long) __asm__("pread");
+ssize_t fl_pread64(int, void*, size_t, long long) __asm__("pread64");
+ssize_t fl_write(int, const void*, size_t) __asm__("write");
+int fl_close(int) __asm__("close");
+int fl_open(const char*, int, ...) __asm__("open");
+int fl_open64(const char*, int, ...) __asm__("open64");
+int fl_openat(int, const char*, int, ...) __asm__("openat");
+int fl_openat64(int, const char*, int, ...) __asm__("openat64");
+int fl_open_2(const char*, int) __asm__("__open_2");
+int fl_open64_2(const char*, int) __asm__("__open64_2");
+
+ssize_t fl_read(int fd, void* buffer, size_t size)
+{
+    static const auto next = faults::real<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t allowed = faults::plan_call(fd, size, true, faults::position(fd));
+    return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed));
+}
+
+ssize_t fl_read_chk(int fd, void* buffer, size_t size, size_t room)
+{
+    static const auto next = faults::real<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk");
+    const ssize_t allowed = faults::plan_call(fd, size, true, faults::position(fd));
+    return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed), room);
+}
+
+ssize_t fl_pread(int fd, void* buffer, size_t size, long offset)
+{
+    static const auto next = faults::real<ssize_t (*)(int, void*, size_t, long)>("pread");
+    const ssize_t allowed = faults::plan_call(fd, size, true, static_cast<off_t>(offset));
+    return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed), offset);
+}
+
+ssize_t fl_pread64(int fd, void* buffer, size_t size, long long offset)
+{
+    static const auto next = faults::real<ssize_t (*)(int, void*, size_t, long long)>("pread64");
+    const ssize_t allowed = faults::plan_call(fd, size, true, static_cast<off_t>(offset));
+    return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed), offset);
+}
+
+ssize_t fl_write(int fd, const void* buffer, size_t size)
+{
+    static const auto next = faults::real<ssize_t (*)(int, const void*, size_t)>("write");
+    const ssize_t allowed = faults::plan_call(fd, size, false);
+    return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed));
+}
+
+int fl_close(int fd)
+{
+    static const auto next = faults::real<int (*)(int)>("close");
+    const faults::Followed* file = faults::followed(fd);
+    if (!file)
+        return next(fd);
+    faults::note_cloexec(fd);
+    if (!file->writes || !faults::state().plan.close_fails)
+        return next(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::ftruncate(fd, st.st_size / 2);
+    next(fd);
+    ++faults::state().report.closes_failed;
+    errno = EIO;
+    return -1;
+}
+
+int fl_open(const char* path, int flags, ...)
+{
+    static const auto next = faults::real<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = faults::mode_argument(flags, args);
+    va_end(args);
+    return faults::opened(path, flags, next(path, flags, mode));
+}
+
+int fl_open64(const char* path, int flags, ...)
+{
+    static const auto next = faults::real<int (*)(const char*, int, ...)>("open64");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = faults::mode_argument(flags, args);
+    va_end(args);
+    return faults::opened(path, flags, next(path, flags, mode));
+}
+
+int fl_openat(int dir, const char* path, int flags, ...)
+{
+    static const auto next = faults::real<int (*)(int, const char*, int, ...)>("openat");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = faults::mode_argument(flags, args);
+    va_end(args);
+    return faults::opened(path, flags, next(dir, path, flags, mode));
+}
+
+int fl_openat64(int dir, const char* path, int flags, ...)
+{
+    static const auto next = faults::real<int (*)(int, const char*, int, ...)>("openat64");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = faults::mode_argument(flags, args);
+    va_end(args);
+    return faults::opened(path, flags, next(dir, path, flags, mode));
+}
+
+int fl_open_2(const char* path, int flags)
+{
+    static const auto next = faults::real<int (*)(const char*, int)>("__open_2");
+    return faults::opened(path, flags, next(path, flags));
+}
+
+int fl_open64_2(const char* path, int flags)
+{
+    static const auto next = faults::real<int (*)(const char*, int)>("__open64_2");
+    return faults::opened(path, flags, next(path, flags));
+}
+
+}  // extern "C"

@@ -1,0 +1,61 @@
+// Faults injected under the file layer: this test library exports its own
+// read, pread, write, close and open calls, which a program linked with it
+// (ENABLE_EXPORTS) puts before libc's for the packages and for zlib's
+// gzip-file code as well.  Unarmed, each passes straight through.
+//
+// Armed, every file opened from then on (by open, open64, openat, openat64
+// or their fortified forms) is followed by its identity, so that a
+// duplicate of its descriptor is followed too; the plan's faults strike
+// those files only.  Armed for one thread's calls at a time.  Linux only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace faults {
+
+enum class Eintr {
+    never,
+    once,         // the first call on a followed file fails with EINTR
+    every_other,  // the 1st, 3rd, 5th... calls fail with EINTR
+};
+
+struct Plan {
+    bool short_reads = false;   // each read moves fewer bytes than asked (at least one)
+    bool short_writes = false;  // each write moves fewer bytes than asked (at least one)
+    Eintr read_eintr = Eintr::never;
+    Eintr write_eintr = Eintr::never;
+    // close of a file opened for writing closes it, then fails with EIO, as
+    // a network file system reports a write lost at close; the file loses
+    // the second half of its bytes, which never reached the server.
+    bool close_fails = false;
+    // Reads of a followed file opened for reading only fail with EIO once
+    // they reach this offset, and stop short of it (-1: never).
+    int64_t read_fails_at = -1;
+};
+
+// One open while armed: the name and the flags it asked for.
+struct Open {
+    std::string path;
+    int flags;
+};
+
+// What happened between arm and disarm.
+struct Report {
+    std::vector<Open> opens;
+    int eintr_given = 0;     // calls failed with EINTR
+    int short_given = 0;     // reads and writes cut short
+    int closes_failed = 0;   // closes failed with EIO
+    // Reads, writes and closes on a followed descriptor that lacked
+    // FD_CLOEXEC at that moment, however the descriptor was made.
+    int inheritable_seen = 0;
+};
+
+void arm(const Plan& plan);
+// Follows, once armed, the file open on `fd` as if it had been opened since:
+// a descriptor the caller made before, which a call reaches by /dev/fd/N.
+void follow(int fd);
+Report disarm();
+
+}  // namespace faults
