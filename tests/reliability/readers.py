@@ -16,6 +16,7 @@ import unittest
 import zlib
 
 import rexx_call
+from crafted_streams import Bits  # deflate's bit order
 
 rexx_call.preload_sanitizer()
 
@@ -118,29 +119,6 @@ def expected(data, block, success):
     return b"1", out[:kept] if kept else KEEP
 
 
-class Bits:
-    """Deflate's bit order: numbers least significant bit first, Huffman
-    codes first bit first."""
-
-    def __init__(self):
-        self.acc, self.count, self.out = 0, 0, bytearray()
-
-    def put(self, value, count):
-        self.acc |= value << self.count
-        self.count += count
-        while self.count >= 8:
-            self.out.append(self.acc & 255)
-            self.acc >>= 8
-            self.count -= 8
-
-    def code(self, bits):
-        for b in bits:
-            self.put(int(b), 1)
-
-    def bytes(self):
-        return bytes(self.out) + (bytes([self.acc]) if self.count else b"")
-
-
 def incomplete_code_stream():
     """One dynamic block whose literal/length code is incomplete: "a", "b"
     and end-of-block take three of the four codes of two bits.  zlib refuses
@@ -153,14 +131,14 @@ def incomplete_code_stream():
     b.put(12, 4)  # HCLEN: 16 code length codes
     for symbol in (16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2):
         b.put({18: 2, 0: 1, 2: 2}.get(symbol, 0), 3)
-    zero, two, zeros = "0", "10", "11"  # code length codes 0, 2 and 18
+    zero, two, zeros = (0, 1), (2, 2), (3, 2)  # code length codes 0, 2 and 18
     b.code(zeros); b.put(97 - 11, 7)                             # 0..96
     b.code(two); b.code(two)                                     # "a", "b"
     b.code(zeros); b.put(138 - 11, 7); b.code(zeros); b.put(19 - 11, 7)  # 99..255
     b.code(two)                                                  # end of block
     b.code(zero)                                                 # no distance code
-    for c in ("00", "01", "01", "00", "10"):                     # a b b a, end
-        b.code(c)
+    for c in (0, 1, 1, 0, 2):                                    # a b b a, end
+        b.code((c, 2))
     return b.bytes()
 
 
