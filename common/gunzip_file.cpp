@@ -1,5 +1,7 @@
 #include "gunzip_file.h"
 
+#include "gunzip_input.h"
+#include "gunzip_output.h"
 #include "gzip_format.h"
 #include "zalloc.h"
 
@@ -12,13 +14,8 @@ namespace rexxgz {
 
 namespace {
 
-// Reads of the source ask for this many bytes; the output is gathered in a
-// buffer of the same size, a multiple of both packages' blocks.  Both are
-// kept memory (zalloc.h), so that a call on a small file does not fault
-// fresh pages in.
-constexpr size_t kPiece = 65536;
-constexpr size_t kOutput = 65536;
-
+// The source's and the output's buffers are kept memory (zalloc.h), so
+// that a call on a small file does not fault fresh pages in.
 struct KeptFree {
     void operator()(unsigned char* p) const { keep_free(Z_NULL, p); }
 };
@@ -27,167 +24,6 @@ using KeptBlock = std::unique_ptr<unsigned char, KeptFree>;
 KeptBlock kept_block(size_t size)
 {
     return KeptBlock(static_cast<unsigned char*>(keep_alloc(Z_NULL, 1, static_cast<uInt>(size))));
-}
-
-// CRC-32 of the source's bytes by offset, each counted once however often
-// it is read: from `from` on as they are read (the first reading of a
-// member), or up to `until` (its second reading, which must give `want`).
-struct Tally {
-    bool on = false;
-    bool limited = false;
-    int64_t high = 0;  // the bytes before it are counted
-    int64_t until = 0;
-    uint32_t crc = 0;
-    uint32_t want = 0;
-    bool differs = false;
-};
-
-void tally_read(Tally* t, const unsigned char* data, int64_t at, size_t size)
-{
-    if (!t->on)
-        return;
-    const int64_t from = std::max(at, t->high);
-    int64_t to = at + static_cast<int64_t>(size);
-    if (t->limited)
-        to = std::min(to, t->until);
-    if (to > from) {
-        t->crc = crc32_update(t->crc, data + (from - at), static_cast<size_t>(to - from));
-        t->high = to;
-    }
-    if (t->limited && t->high >= t->until) {
-        t->differs = t->crc != t->want;
-        t->on = false;
-    }
-}
-
-// The source: its unread bytes are buf[pos, end), and buf[end] lies at
-// `offset` in the file.
-struct Input {
-    int fd = -1;
-    bool seekable = false;
-    unsigned char* buf = nullptr;
-    size_t pos = 0, end = 0;
-    int64_t offset = 0;
-    bool at_end = false;
-    Tally tally;
-};
-
-int64_t position(const Input& in) { return in.offset - static_cast<int64_t>(in.end - in.pos); }
-
-// Reads more behind the bytes not yet taken: the count, 0 at the end of
-// the source, -1 when a read fails.
-ssize_t refill(Input* in)
-{
-    if (in->at_end)
-        return 0;
-    const size_t keep = in->end - in->pos;
-    std::memmove(in->buf, in->buf + in->pos, keep);
-    in->pos = 0;
-    in->end = keep;
-    const ssize_t got = read_some(in->fd, in->buf + keep, kPiece - keep);
-    if (got <= 0) {
-        in->at_end = got == 0;
-        return got;
-    }
-    tally_read(&in->tally, in->buf + keep, in->offset, static_cast<size_t>(got));
-    in->offset += got;
-    in->end += static_cast<size_t>(got);
-    return got;
-}
-
-// Reads the source again from `offset`.
-bool seek_input(Input* in, int64_t offset)
-{
-    if (!set_position(in->fd, offset))
-        return false;
-    in->pos = in->end = 0;
-    in->offset = offset;
-    in->at_end = false;
-    return true;
-}
-
-constexpr int kEnd = -1;
-constexpr int kReadFailed = -2;
-
-// The next byte of the source, kEnd or kReadFailed.
-int next_byte(Input* in)
-{
-    if (in->pos == in->end) {
-        const ssize_t got = refill(in);
-        if (got <= 0)
-            return got == 0 ? kEnd : kReadFailed;
-    }
-    return in->buf[in->pos++];
-}
-
-// Makes at least `want` bytes available unless the source ends first;
-// false when a read fails.
-bool have(Input* in, size_t want)
-{
-    while (in->end - in->pos < want) {
-        const ssize_t got = refill(in);
-        if (got <= 0)
-            return got == 0;
-    }
-    return true;
-}
-
-// The target and the decoded bytes not yet written: buf[0, filled) follows
-// the `written` bytes of the target.
-struct Output {
-    const char* name = nullptr;
-    const FileIdentity* source = nullptr;
-    Descriptor fd;
-    bool regular = false;
-    unsigned char* buf = nullptr;
-    size_t filled = 0;
-    uint64_t written = 0;
-    size_t block = 0;
-};
-
-uint64_t total(const Output& out) { return out.written + out.filled; }
-
-// Opens the target; only a regular file that this call created or emptied
-// starts at offset 0 and can be cut back.
-bool open_output(Output* out)
-{
-    if (out->fd.valid())
-        return true;
-    FileIdentity made;
-    if (!open_target(out->name, *out->source, &out->fd, &made))
-        return false;
-    out->regular = made.regular;
-    return true;
-}
-
-// Writes the first `size` bytes held and keeps the rest.
-bool write_out(Output* out, size_t size)
-{
-    if (size == 0)
-        return true;
-    if (!open_output(out) || !write_all(out->fd.get(), out->buf, size))
-        return false;
-    out->written += size;
-    out->filled -= size;
-    std::memmove(out->buf, out->buf + size, out->filled);
-    return true;
-}
-
-// Leaves the target with the full blocks of the first `keep` bytes decoded
-// (all of them when `whole`): what is held is written, or, where the target
-// already holds more, the target is cut back.  Before one full block the
-// target is left as it was.
-bool settle(Output* out, uint64_t keep, bool whole)
-{
-    if (!whole)
-        keep = keep / out->block * out->block;
-    if (keep >= out->written)
-        return write_out(out, static_cast<size_t>(keep - out->written));
-    out->filled = 0;
-    if (!cut_back(out->fd.get(), static_cast<int64_t>(keep)))
-        return false;
-    out->written = keep;
-    return true;
 }
 
 enum class Result { ok, bad_data, cut_short, read_failed, target_failed, no_memory, redo };
@@ -316,16 +152,6 @@ Result read_header(Input* in)
             return Result::bad_data;
     }
     return Result::ok;
-}
-
-// Puts back the bytes a fast engine read past the end of the deflate data.
-bool give_back(Input* in, size_t ahead)
-{
-    if (ahead <= in->pos) {
-        in->pos -= ahead;
-        return true;
-    }
-    return seek_input(in, position(*in) - static_cast<int64_t>(ahead));
 }
 
 // Inflates the deflate data of member `m` on `engine` and checks its

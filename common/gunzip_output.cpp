@@ -1,0 +1,43 @@
+#include "gunzip_output.h"
+
+#include <cstring>
+
+namespace rexxgz {
+
+bool open_output(Output* out)
+{
+    if (out->fd.valid())
+        return true;
+    FileIdentity made;
+    if (!open_target(out->name, *out->source, &out->fd, &made))
+        return false;
+    out->regular = made.regular;
+    return true;
+}
+
+bool write_out(Output* out, size_t size)
+{
+    if (size == 0)
+        return true;
+    if (!open_output(out) || !write_all(out->fd.get(), out->buf, size))
+        return false;
+    out->written += size;
+    out->filled -= size;
+    std::memmove(out->buf, out->buf + size, out->filled);
+    return true;
+}
+
+bool settle(Output* out, uint64_t keep, bool whole)
+{
+    if (!whole)
+        keep = keep / out->block * out->block;
+    if (keep >= out->written)
+        return write_out(out, static_cast<size_t>(keep - out->written));
+    out->filled = 0;
+    if (!cut_back(out->fd.get(), static_cast<int64_t>(keep)))
+        return false;
+    out->written = keep;
+    return true;
+}
+
+}  // namespace rexxgz

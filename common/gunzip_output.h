@@ -1,0 +1,46 @@
+// The gzip file readers' target side: decoded bytes gathered in one buffer
+// and written in whole blocks, the target opened only once there is one, and
+// cut back where a member is decoded again.
+#pragma once
+
+#include "file.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rexxgz {
+
+// The output is gathered in a buffer of this many bytes, a multiple of both
+// packages' blocks.
+constexpr size_t kOutput = 65536;
+
+// The target and the decoded bytes not yet written: buf[0, filled) follows
+// the `written` bytes of the target, which is kept in blocks of `block`.
+struct Output {
+    const char* name = nullptr;
+    const FileIdentity* source = nullptr;
+    Descriptor fd;
+    bool regular = false;
+    unsigned char* buf = nullptr;
+    size_t filled = 0;
+    uint64_t written = 0;
+    size_t block = 0;
+};
+
+// All the bytes decoded so far, written or held.
+inline uint64_t total(const Output& out) { return out.written + out.filled; }
+
+// Opens the target; only a regular file that this call created or emptied
+// starts at offset 0 and can be cut back.
+bool open_output(Output* out);
+
+// Writes the first `size` bytes held and keeps the rest.
+bool write_out(Output* out, size_t size);
+
+// Leaves the target with the full blocks of the first `keep` bytes decoded
+// (all of them when `whole`): what is held is written, or, where the target
+// already holds more, the target is cut back.  Before one full block the
+// target is left as it was.
+bool settle(Output* out, uint64_t keep, bool whole);
+
+}  // namespace rexxgz
