@@ -48,8 +48,8 @@ bool read_file_name(const RXSTRING& arg, FileName* name)
 
 bool open_source(const char* name, Descriptor* fd, FileIdentity* identity)
 {
-    bool inherited = false;
-    Descriptor opened(file_system::open_file(name, O_RDONLY, &inherited));
+    bool inherited = false, created = false;
+    Descriptor opened(file_system::open_file(name, O_RDONLY, &inherited, &created));
     if (!opened.valid() || !file_system::identify(opened.get(), identity))
         return false;
     if (inherited)
@@ -60,23 +60,41 @@ bool open_source(const char* name, Descriptor* fd, FileIdentity* identity)
 
 bool open_target(const char* name, const FileIdentity& source, Descriptor* fd, FileIdentity* made)
 {
-    // Opened without O_TRUNC: the file is emptied only once it is known not
-    // to be the source.  A file this open created is a new file and passes.
-    bool inherited = false;
-    Descriptor opened(file_system::open_file(name, O_WRONLY | O_CREAT, &inherited));
+    // Opened without O_TRUNC: an existing file is emptied only once it is
+    // known not to be the source.  A file this open created is new, hence
+    // empty, and is not emptied again: nothing that can fail comes between
+    // its creation and `made`.
+    bool inherited = false, created = false;
+    Descriptor opened(file_system::open_file(name, O_WRONLY | O_CREAT, &inherited, &created));
     FileIdentity target;
     if (!opened.valid() || !file_system::identify(opened.get(), &target))
         return false;
     if (target.regular) {
         if (source.regular && target.volume == source.volume && target.index == source.index)
             return false;
-        if (!inherited && !file_system::make_empty(opened.get()))
+        if (!inherited && !created && !file_system::make_empty(opened.get()))
             return false;
     }
     if (made)
         *made = target.regular && !inherited ? target : FileIdentity{};
     fd->reset(opened.release());
     return true;
+}
+
+bool finish_target(Descriptor* fd, const char* name, const FileIdentity& made, bool failed)
+{
+    if (!made.regular)
+        return fd->close() && !failed;
+    if (!failed) {
+        // A close that fails removes the file too: something must keep its
+        // identity from being given to another file until that is done.
+        Descriptor kept(file_system::hold(name, made));
+        if (fd->close())
+            return true;
+        fd->reset(kept.release());
+    }
+    file_system::remove_made(name, made, fd);
+    return false;
 }
 
 ssize_t read_some(int fd, void* buffer, size_t size)

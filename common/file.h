@@ -42,12 +42,15 @@ struct FileIdentity {
 // the argument's bytes as the system takes them (the ANSI code page on
 // Windows).
 //
-// On POSIX systems the names of the process's own streams, /dev/stdin,
-// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N, are never opened
-// anew: the file function works on a duplicate of descriptor 0, 1, 2 or N,
+// On POSIX systems a name that reaches one of the process's open
+// descriptors, in any spelling and through any chain of symbolic links
+// (/dev/stdout, //dev/./stdout, /dev/fd/1, /proc/self/fd/1,
+// /proc/thread-self/fd/1, /proc/PID/fd/1, a link to any of them), is never
+// opened anew: the file function works on a duplicate of that descriptor,
 // which shares its position and its mode (O_APPEND above all), so that a
 // shell's ">>" keeps what the file holds and a socket works.  Such a
-// descriptor serves only in the direction it was opened for.
+// descriptor serves only in the direction it was opened for.  A name that
+// only begins like one (/dev/stdin.gz, /dev/fd/01) is an ordinary name.
 
 // Opens an existing file for reading; `identity` receives its identity.
 // False when it cannot be opened.
@@ -60,9 +63,24 @@ bool open_source(const char* name, Descriptor* fd, FileIdentity* identity);
 // named twice is used as asked.  A standard stream is written where it
 // stands, never emptied.  `made`, when given, receives the identity of the
 // regular file this call created or emptied (`regular` false when it did
-// neither), for remove_target.  False on any failure.
+// neither), for finish_target.  A file this call creates is new, hence
+// empty, and is not emptied again.  False on any failure.
 bool open_target(const char* name, const FileIdentity& source, Descriptor* fd,
                  FileIdentity* made = nullptr);
+
+// Closes the target that open_target opened on `fd` as `name`.  When
+// `failed`, or when the close fails, the regular file `made` that
+// open_target created or emptied is removed, but only while `name` still
+// reaches that very file (through links, the file they lead to: a link
+// stays), checked while a descriptor on it is still open (POSIX) or
+// through a handle to it (Windows), so that no other file of the name can
+// go.  True when the target was closed and kept.
+bool finish_target(Descriptor* fd, const char* name, const FileIdentity& made, bool failed);
+
+// True when `name` is, or would be made as, a regular file of its own and
+// not one of the process's streams: what can be told of a target's kind
+// before it is opened (only a hint: open_target tells for sure).
+bool may_be_regular_target(const char* name);
 
 // read(2) of up to `size` bytes, retried when a signal interrupts it: the
 // count, 0 at the end, -1 on failure.
@@ -83,13 +101,8 @@ ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset);
 bool set_position(int fd, int64_t offset);
 
 // Cuts the regular file open on `fd` to its first `size` bytes and sets
-// the position there, so that writing goes on from that point.
+// the position there, so that writing goes on from that point.  Only for
+// a target that this call created or emptied.
 bool cut_back(int fd, int64_t size);
-
-// Removes the target `name` after a failed write: the regular file `made`
-// that open_target created or emptied, once closed, and only while `name`
-// still reaches that very file (through links, the file they lead to).
-// Nothing happens when `made.regular` is false.
-void remove_target(const char* name, const FileIdentity& made);
 
 }  // namespace rexxgz

@@ -8,44 +8,106 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace rexxgz::file_system {
 
 namespace {
 
-// The names of the process's own streams: each stands for the descriptor
-// `fd`, or for the one whose number follows it (`fd` -1).
-constexpr struct {
-    const char* name;
-    int fd;
-} kStreamNames[] = {{"/dev/stdin", 0},  {"/dev/stdout", 1},       {"/dev/stderr", 2},
-                    {"/dev/fd/", -1},   {"/proc/self/fd/", -1}};
+// Symbolic links followed in one name at most, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
 
 // The number N in decimal digits as /proc writes it (no sign, no leading
 // zero), or -1.
-int descriptor_number(const char* digits)
+int descriptor_number(const std::string& digits)
 {
-    if (*digits == '\0' || (digits[0] == '0' && digits[1] != '\0'))
+    if (digits.empty() || (digits[0] == '0' && digits.size() > 1))
         return -1;
     int number = 0;
-    for (; *digits; ++digits) {
-        if (*digits < '0' || *digits > '9' || number > (INT_MAX - 9) / 10)
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || number > (INT_MAX - 9) / 10)
             return -1;
-        number = number * 10 + (*digits - '0');
+        number = number * 10 + (c - '0');
     }
     return number;
 }
 
-// The descriptor that `name` stands for when it names one of the process's
-// own streams, else -1.
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the folder `path` (links resolved) lists this process's own
+// descriptors: /proc/self/fd, or the fd folder of one of its threads.
+bool is_own_descriptor_folder(const std::string& path)
+{
+    struct stat folder, own;
+    if (::stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    if (::stat("/proc/self/fd", &own) == 0 && same_file(folder, own))
+        return true;
+    // /proc/PID/task/TID/fd, where /proc/thread-self leads.
+    const std::string task = "/proc/" + std::to_string(::getpid()) + "/task/";
+    if (path.compare(0, task.size(), task) != 0 || path.size() < task.size() + 4 ||
+        path.compare(path.size() - 3, 3, "/fd") != 0)
+        return false;
+    const std::string tid = path.substr(task.size(), path.size() - 3 - task.size());
+    return descriptor_number(tid) > 0 && ::stat("/proc/self", &own) == 0 &&
+           folder.st_dev == own.st_dev;
+}
+
+// The descriptor that `name` reaches, or -1 for an ordinary name.  The
+// name is resolved a component at a time, each link read and followed as
+// the kernel would, until its last component stands in a folder of this
+// process's own descriptors: there the kernel's magic link would open the
+// descriptor's file anew, at offset 0 and without O_APPEND.
 int stream_number(const char* name)
 {
-    for (const auto& stream : kStreamNames) {
-        const size_t length = std::strlen(stream.name);
-        if (stream.fd >= 0 && std::strcmp(name, stream.name) == 0)
-            return stream.fd;
-        if (stream.fd < 0 && std::strncmp(name, stream.name, length) == 0)
-            return descriptor_number(name + length);
+    std::string resolved;
+    if (name[0] != '/') {
+        std::unique_ptr<char, Free> here(::getcwd(nullptr, 0));
+        if (!here)
+            return -1;
+        resolved = here.get();
+        if (resolved == "/")
+            resolved.clear();
+    }
+    std::string rest = name;
+    int links = 0;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string part = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved.erase(resolved.rfind('/') == std::string::npos ? 0 : resolved.rfind('/'));
+            continue;
+        }
+        if (rest.find_first_not_of('/') == std::string::npos &&
+            is_own_descriptor_folder(resolved.empty() ? "/" : resolved)) {
+            // A trailing slash asks for a folder: an ordinary name then.
+            return rest.empty() ? descriptor_number(part) : -1;
+        }
+        const std::string path = resolved + "/" + part;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0)
+            return -1;  // a missing file: nothing reached through it
+        if (!S_ISLNK(info.st_mode)) {
+            resolved = path;
+            continue;
+        }
+        if (++links > kMaxLinks)
+            return -1;
+        std::string target(static_cast<size_t>(PATH_MAX), '\0');
+        const ssize_t length = ::readlink(path.c_str(), &target[0], target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            return -1;
+        target.resize(static_cast<size_t>(length));
+        if (target[0] == '/')
+            resolved.clear();
+        rest = rest.empty() ? target : target + "/" + rest;
     }
     return -1;
 }
@@ -67,15 +129,40 @@ int duplicate_stream(int fd, int access)
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
+// open(2), retried when a signal interrupts it (a FIFO waits for its other
+// end).
+int open_retried(const char* name, int flags)
+{
+    for (;;) {
+        const int fd = ::open(name, flags | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
 }  // namespace
 
-int open_file(const char* name, int access, bool* inherited)
+int open_file(const char* name, int access, bool* inherited, bool* created)
 {
     const int stream = stream_number(name);
     *inherited = stream >= 0;
+    *created = false;
     if (*inherited)
         return duplicate_stream(stream, access);
-    return ::open(name, access | O_CLOEXEC, 0666);
+    if (!(access & O_CREAT))
+        return open_retried(name, access);
+    // O_EXCL first, so that the call knows the file is its own.  A name that
+    // exists is opened as it is; one that went in between, or a link that
+    // leads nowhere, is created through the links as open(2) does.
+    const int made = open_retried(name, access | O_EXCL);
+    if (made >= 0 || errno != EEXIST) {
+        *created = made >= 0;
+        return made;
+    }
+    const int existing = open_retried(name, access & ~O_CREAT);
+    if (existing >= 0 || errno != ENOENT)
+        return existing;
+    return open_retried(name, access);
 }
 
 bool identify(int fd, FileIdentity* identity)
@@ -94,9 +181,59 @@ bool at_start(int fd) { return ::lseek(fd, 0, SEEK_CUR) == 0; }
 
 bool make_empty(int fd) { return ::ftruncate(fd, 0) == 0; }
 
+namespace {
+
+// The path that the links of `name` lead to, when it reaches the regular
+// file `made`, else nothing: a link stays, the file goes.
+std::unique_ptr<char, Free> path_of(const char* name, const FileIdentity& made)
+{
+    std::unique_ptr<char, Free> path(::realpath(name, nullptr));
+    struct stat info;
+    if (!path || ::stat(path.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_dev) != made.volume ||
+        static_cast<uint64_t>(info.st_ino) != made.index)
+        path.reset();
+    return path;
+}
+
+}  // namespace
+
+int hold(const char* name, const FileIdentity& made)
+{
+    const std::unique_ptr<char, Free> path = path_of(name, made);
+    if (!path)
+        return -1;
+    const int fd = open_retried(path.get(), O_PATH);
+    FileIdentity held;
+    if (fd >= 0 && (!identify(fd, &held) || held.volume != made.volume || held.index != made.index)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
+{
+    // While `fd` is open the identity is the call's file's alone.  Without
+    // one (no hold could be had) the check is made all the same.
+    if (made.regular) {
+        if (const std::unique_ptr<char, Free> path = path_of(name, made))
+            ::unlink(path.get());
+    }
+    fd->close();
+}
+
 }  // namespace rexxgz::file_system
 
 namespace rexxgz {
+
+bool may_be_regular_target(const char* name)
+{
+    struct stat info;
+    if (file_system::stream_number(name) >= 0)
+        return false;
+    return ::stat(name, &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
+}
 
 ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
 {
@@ -115,20 +252,6 @@ bool set_position(int fd, int64_t offset)
 bool cut_back(int fd, int64_t size)
 {
     return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && set_position(fd, size);
-}
-
-void remove_target(const char* name, const FileIdentity& made)
-{
-    if (!made.regular)
-        return;
-    // The path the links lead to, so that the file goes and a link to it,
-    // which this call did not make, stays.
-    std::unique_ptr<char, Free> path(::realpath(name, nullptr));
-    struct stat info;
-    if (path && ::stat(path.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<uint64_t>(info.st_dev) == made.volume &&
-        static_cast<uint64_t>(info.st_ino) == made.index)
-        ::unlink(path.get());
 }
 
 }  // namespace rexxgz

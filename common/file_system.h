@@ -7,11 +7,12 @@
 namespace rexxgz::file_system {
 
 // Opens `name` with `access` (O_RDONLY, or O_WRONLY | O_CREAT with read and
-// write permission): binary, not inherited.  On POSIX the name of one of the
-// process's own streams (file.h) gives a duplicate of that descriptor
-// instead, with `*inherited` set, when the descriptor is open for `access`.
-// The descriptor, or -1.
-int open_file(const char* name, int access, bool* inherited);
+// write permission): binary, not inherited, retried when a signal
+// interrupts it.  With O_CREAT, `*created` tells whether this open made the
+// file.  On POSIX a name that reaches one of the process's own descriptors
+// (file.h) gives a duplicate of that descriptor instead, with `*inherited`
+// set, when the descriptor is open for `access`.  The descriptor, or -1.
+int open_file(const char* name, int access, bool* inherited, bool* created);
 
 // The identity of the file open on `fd`, `rereadable` as `regular`; false
 // when the system cannot tell.
@@ -22,5 +23,17 @@ bool at_start(int fd);
 
 // Cuts the regular file open on `fd` to no bytes; false on failure.
 bool make_empty(int fd);
+
+// A descriptor that keeps the regular file `made`, while `name` reaches it,
+// from being freed and its identity given to another file (POSIX); -1 where
+// none is had or needed.
+int hold(const char* name, const FileIdentity& made);
+
+// Removes the file `made` while `name` still reaches it and closes `fd`,
+// a descriptor on it or -1.  On POSIX the name is checked before `fd` is
+// closed, so that no other file can have taken the identity; on Windows
+// the file is deleted through a handle checked to be it, once `fd` is
+// closed (NTFS gives no identity twice).
+void remove_made(const char* name, const FileIdentity& made, Descriptor* fd);
 
 }  // namespace rexxgz::file_system

@@ -8,15 +8,37 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 
 namespace rexxgz::file_system {
 
-// The names of standard streams are POSIX's: here they name files.
-int open_file(const char* name, int access, bool* inherited)
+namespace {
+
+int open_binary(const char* name, int access)
+{
+    return ::_open(name, access | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+}  // namespace
+
+// The names of standard streams are POSIX's: here they name files.  A
+// target is created with _O_EXCL first, so that the call knows it made it
+// (and need not empty it: the C run time's _chsize fails on a full disk
+// even for an empty file).
+int open_file(const char* name, int access, bool* inherited, bool* created)
 {
     *inherited = false;
-    return ::_open(name, access | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    *created = false;
+    if (!(access & _O_CREAT))
+        return open_binary(name, access);
+    const int made = open_binary(name, access | _O_EXCL);
+    if (made >= 0 || errno != EEXIST) {
+        *created = made >= 0;
+        return made;
+    }
+    const int existing = open_binary(name, access & ~_O_CREAT);
+    return existing >= 0 || errno != ENOENT ? existing : open_binary(name, access);
 }
 
 // A disk file that is not a directory is a regular file; the volume serial
@@ -45,29 +67,15 @@ bool at_start(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR) == 0; }
 
 bool make_empty(int fd) { return ::_chsize(fd, 0) == 0; }
 
-}  // namespace rexxgz::file_system
-
-namespace rexxgz {
-
-// The C run time has no pread: the position is moved for the read and put
-// back after it.
-ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
-{
-    const __int64 was = ::_lseeki64(fd, 0, SEEK_CUR);
-    if (was < 0 || ::_lseeki64(fd, offset, SEEK_SET) != offset)
-        return -1;
-    const int got = ::_read(fd, buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
-    return ::_lseeki64(fd, was, SEEK_SET) == was ? got : -1;
-}
-
-bool set_position(int fd, int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
-
-bool cut_back(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 && set_position(fd, size); }
+// The C run time opens files without FILE_SHARE_DELETE: the target can be
+// deleted only once it is closed.
+int hold(const char*, const FileIdentity&) { return -1; }
 
 // The file is opened again for deletion, checked to be the one the call
 // made, and deleted through that handle: no other file of the name can go.
-void remove_target(const char* name, const FileIdentity& made)
+void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
 {
+    fd->close();
     if (!made.regular)
         return;
     const HANDLE handle =
@@ -84,5 +92,32 @@ void remove_target(const char* name, const FileIdentity& made)
     }
     CloseHandle(handle);
 }
+
+}  // namespace rexxgz::file_system
+
+namespace rexxgz {
+
+// The C run time has no pread: the position is moved for the read and put
+// back after it.
+ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
+{
+    const __int64 was = ::_lseeki64(fd, 0, SEEK_CUR);
+    if (was < 0 || ::_lseeki64(fd, offset, SEEK_SET) != offset)
+        return -1;
+    const int got = ::_read(fd, buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+    return ::_lseeki64(fd, was, SEEK_SET) == was ? got : -1;
+}
+
+bool may_be_regular_target(const char* name)
+{
+    struct _stat64 info;
+    if (::_stat64(name, &info) != 0)
+        return errno == ENOENT;
+    return (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+bool set_position(int fd, int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
+
+bool cut_back(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 && set_position(fd, size); }
 
 }  // namespace rexxgz

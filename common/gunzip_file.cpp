@@ -73,27 +73,58 @@ bool zlib_agrees(int fd, int64_t offset, const unsigned char* expect, size_t siz
     return true;
 }
 
+// True while a member is being read a second time and not all of what its
+// first reading read has been compared yet.
+bool second_reading_pending(const Input& in) { return in.tally.on && in.tally.limited; }
+
+// Compares the rest of what the first reading read with the source as it
+// is now, read aside (the reading itself goes on from where it stands);
+// false when a read fails.
+bool compare_rest(Input* in)
+{
+    Tally& t = in->tally;
+    unsigned char piece[16384];
+    while (second_reading_pending(*in)) {
+        const ssize_t got = read_at(in->fd, piece, sizeof piece, t.high);
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            t.differs = true;  // shorter than at the first reading
+            t.on = false;
+            break;
+        }
+        tally_read(&t, piece, t.high, static_cast<size_t>(got));
+    }
+    return true;
+}
+
 // Writes out what is held where a full block of it is ready: the whole
 // buffer once full, and the first full block as soon as there is one.  The
 // target is opened on the first; what a fast engine gave is first confirmed
-// by zlib, and it goes on only on a target that can be cut back.
+// by zlib, and it goes on only on a target that can be cut back.  While a
+// second reading is pending nothing goes to a target that cannot be cut
+// back, or is yet to be opened, before the source is known to be as it was:
+// no write ever has to be undone there.
 Result make_room(Reader* r, const Member& m)
 {
     Output& out = r->out;
-    if (out.fd.valid()) {
-        if (out.filled < kOutput)
-            return Result::ok;
-        return write_out(&out, out.filled) ? Result::ok : Result::target_failed;
-    }
-    if (out.filled < out.block)
+    if (out.filled < (out.fd.valid() ? kOutput : out.block))
         return Result::ok;
+    if (second_reading_pending(r->in) && !(out.fd.valid() && out.cuttable)) {
+        if (!compare_rest(&r->in))
+            return Result::read_failed;
+        if (r->in.tally.differs)
+            return Result::bad_data;
+    }
+    if (out.fd.valid())
+        return write_out(&out, out.filled) ? Result::ok : Result::target_failed;
     const bool fast = r->stream.engine != Engine::zlib;
     const size_t before = static_cast<size_t>(m.out_start);  // nothing written yet
     if (fast && !zlib_agrees(r->in.fd, m.in_start, out.buf + before, out.filled - before))
         return Result::redo;
     if (!open_output(&out))
         return Result::target_failed;
-    if (fast && !out.regular)
+    if (fast && !out.cuttable)
         return Result::redo;
     return write_out(&out, out.filled / out.block * out.block) ? Result::ok
                                                                 : Result::target_failed;
@@ -198,35 +229,48 @@ Result inflate_member(Reader* r, const Member& m, Engine engine)
 }
 
 // Sets reader and target back to the start of member `m`, for zlib to
-// decode it again: the second reading is checked against the first.
+// decode it again.  Where its data are still in the source's buffer they
+// are decoded from there; otherwise the source is read again, and the
+// second reading is checked against the first.
 Result rewind(Reader* r, const Member& m)
 {
     Output& out = r->out;
     if (out.written <= m.out_start) {
         out.filled = static_cast<size_t>(m.out_start - out.written);
     } else {
+        // Written only where the fast engine ran on, which it does only
+        // on a target the call made.
         out.filled = 0;
-        if (!cut_back(out.fd.get(), static_cast<int64_t>(m.out_start)))
+        if (!out.cuttable || !cut_back(out.fd.get(), static_cast<int64_t>(m.out_start)))
             return Result::target_failed;
         out.written = m.out_start;
     }
-    Tally& t = r->in.tally;
-    t = Tally{t.high > m.in_start, true, m.in_start, t.high, 0, t.crc, false};
     r->read_again_from = m.out_start;
-    if (!seek_input(&r->in, m.in_start))
-        return Result::read_failed;
-    r->engine = Engine::zlib;
-    return Result::ok;
+    Input& in = r->in;
+    const int64_t held_from = in.offset - static_cast<int64_t>(in.end);
+    if (m.in_start >= held_from) {
+        in.pos = static_cast<size_t>(m.in_start - held_from);
+        in.tally.on = false;
+        return Result::ok;
+    }
+    Tally& t = in.tally;
+    t = Tally{t.high > m.in_start, true, m.in_start, t.high, 0, t.crc, false};
+    return seek_input(&in, m.in_start) ? Result::ok : Result::read_failed;
 }
 
 // Decodes the member whose header has been read: on the preferred engine
-// where the files allow it, and again on zlib where that fails.
+// where the files allow it, and again on zlib where that fails.  A fast
+// result counts only where the trailer can vouch for it: a member that
+// gives less than a block (an empty one's CRC-32 and ISIZE are 0, as any
+// eight zero bytes are) is decided by zlib, which costs nothing at that
+// size, and the next member is tried on the fast engine again.
 Result decode_member(Reader* r, Member* m)
 {
     Input& in = r->in;
     m->in_start = position(in);
     m->out_start = total(r->out);
-    const bool fast = r->engine != Engine::zlib && (!r->out.fd.valid() || r->out.regular);
+    const bool fast = r->engine != Engine::zlib && !second_reading_pending(in) &&
+                      (!r->out.fd.valid() || r->out.cuttable);
     if (fast) {
         in.tally = Tally{true, false, m->in_start};
         tally_read(&in.tally, in.buf + in.pos, m->in_start, in.end - in.pos);
@@ -234,27 +278,16 @@ Result decode_member(Reader* r, Member* m)
     Result result = inflate_member(r, *m, fast ? r->engine : Engine::zlib);
     if (fast)
         in.tally.on = false;
+    const bool short_member = result == Result::ok && total(r->out) - m->out_start < r->out.block;
     // Anything else zlib decides, a read that fails included: it fails
     // zlib's reading too where it lasts.
-    if (!fast || result == Result::ok || result == Result::target_failed ||
+    if (!fast || (result == Result::ok && !short_member) || result == Result::target_failed ||
         result == Result::no_memory)
         return result;
+    if (!short_member)
+        r->engine = Engine::zlib;
     const Result back = rewind(r, *m);
     return back == Result::ok ? inflate_member(r, *m, Engine::zlib) : back;
-}
-
-// Once the reading stops: where a member is being read a second time, the
-// rest of what its first reading read is read too, so that a source changed
-// since is told from one damaged the same way twice.
-void finish_second_reading(Input* in)
-{
-    while (in->tally.on && in->tally.limited && !in->tally.differs) {
-        in->pos = in->end;
-        if (refill(in) <= 0) {
-            in->tally.differs = true;  // shorter than at the first reading
-            return;
-        }
-    }
 }
 
 // Copies a source that is not gzip data.
@@ -347,9 +380,11 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
     r.out.source = &info;
     r.out.buf = out_buf.get();
     r.out.block = block;
-    // A fast engine needs a source it can read again (and a target it can
-    // cut back, seen once that is open).
-    r.engine = info.rereadable ? engine : Engine::zlib;
+    // A fast engine needs a source it can read again and a target it can
+    // cut back: told for sure once that is open, and before that as far as
+    // its name tells, so that a pipe or device target gets zlib's verdict
+    // on every member, however short.
+    r.engine = info.rereadable && may_be_regular_target(target_name) ? engine : Engine::zlib;
 
     bool after = false;  // all members are in: junk behind them keeps them all
     Result result;
@@ -363,7 +398,11 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
     // After a failure of the target what was written stays.
     bool settled = true;
     if (result != Result::target_failed && result != Result::no_memory) {
-        finish_second_reading(&r.in);
+        // Where a member is being read a second time, the rest of what its
+        // first reading read is compared too, so that a source changed
+        // since is told from one damaged the same way twice.
+        if (!compare_rest(&r.in))
+            r.in.tally.differs = true;
         if (r.in.tally.differs) {
             // The source changed: of what was read twice, nothing counts.
             result = Result::bad_data;
@@ -377,8 +416,11 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
     Outcome outcome = outcome_of(result);
     if (!settled)
         outcome = Outcome::target;
-    // The plain target is closed first, then the source.
-    if (r.out.fd.valid() && !r.out.fd.close() && outcome == Outcome::ok)
+    // The plain target is closed first, then the source.  A target that
+    // failed goes where the call made it, as with the writers: left, a cut
+    // plain file would pass for the whole data.
+    if (r.out.fd.valid() &&
+        !finish_target(&r.out.fd, target_name, r.out.made, outcome == Outcome::target))
         outcome = Outcome::target;
     source->close();
     return outcome;

@@ -8,10 +8,9 @@ bool open_output(Output* out)
 {
     if (out->fd.valid())
         return true;
-    FileIdentity made;
-    if (!open_target(out->name, *out->source, &out->fd, &made))
+    if (!open_target(out->name, *out->source, &out->fd, &out->made))
         return false;
-    out->regular = made.regular;
+    out->cuttable = out->made.regular;
     return true;
 }
 
@@ -34,6 +33,10 @@ bool settle(Output* out, uint64_t keep, bool whole)
     if (keep >= out->written)
         return write_out(out, static_cast<size_t>(keep - out->written));
     out->filled = 0;
+    // Never the case where nothing is written while a second reading is
+    // pending: a target the call did not make keeps all it was given.
+    if (!out->cuttable)
+        return true;
     if (!cut_back(out->fd.get(), static_cast<int64_t>(keep)))
         return false;
     out->written = keep;

@@ -20,7 +20,8 @@ struct Output {
     const char* name = nullptr;
     const FileIdentity* source = nullptr;
     Descriptor fd;
-    bool regular = false;
+    FileIdentity made;  // the regular file this call created or emptied
+    bool cuttable = false;
     unsigned char* buf = nullptr;
     size_t filled = 0;
     uint64_t written = 0;
@@ -31,7 +32,8 @@ struct Output {
 inline uint64_t total(const Output& out) { return out.written + out.filled; }
 
 // Opens the target; only a regular file that this call created or emptied
-// starts at offset 0 and can be cut back.
+// (`made`) starts at offset 0 and may be cut back.  Any other target keeps
+// whatever it had and whatever was written to it.
 bool open_output(Output* out);
 
 // Writes the first `size` bytes held and keeps the rest.
@@ -39,8 +41,8 @@ bool write_out(Output* out, size_t size);
 
 // Leaves the target with the full blocks of the first `keep` bytes decoded
 // (all of them when `whole`): what is held is written, or, where the target
-// already holds more, the target is cut back.  Before one full block the
-// target is left as it was.
+// already holds more and may be cut back, the target is cut back.  Before
+// one full block the target is left as it was.
 bool settle(Output* out, uint64_t keep, bool whole);
 
 }  // namespace rexxgz

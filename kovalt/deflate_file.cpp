@@ -16,16 +16,16 @@ namespace kovalt {
 
 namespace {
 
-// Compresses the source into the target at `level` and closes the source;
-// the status of the work.  On a failure the member is left unfinished, so
-// that no reader takes what was written so far for the whole file.  After a
-// read error what was read is written out first, and no more.
-Status deflate_file(Descriptor* source, int target, int level)
+// Compresses the source into the target at `level`, `got` bytes of it (or
+// a read error) already in `in`, and closes the source; the status of the
+// work.  On a failure the member is left unfinished, so that no reader takes
+// what was written so far for the whole file.  After a read error what was
+// read is written out first, and no more.
+Status deflate_file(Descriptor* source, int target, int level, unsigned char* in, ssize_t got)
 {
     // The buffers are on the stack, so that nothing is allocated but zlib's
     // own state.  A heap block taken before deflateInit2 moved that state and
     // made deflate measurably slower (a fifth, on long runs of zeros at level 1).
-    unsigned char in[kCopySize];
     unsigned char out[kDeflateOutSize];
     ZStream stream;
     if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
@@ -35,17 +35,15 @@ Status deflate_file(Descriptor* source, int target, int level)
     writer.start(kHeaderSize);
 
     unsigned long crc = crc32(0L, Z_NULL, 0);
-    for (;;) {
-        ssize_t got = read_some(source->get(), in, kCopySize);
-        if (got < 0) {
-            writer.sync();
-            return kStatusSource;
-        }
-        if (got == 0)
-            break;
+    while (got > 0) {
         crc = crc32(crc, in, static_cast<uInt>(got));
         if (!writer.compress(in, static_cast<size_t>(got)))
             return kStatusTarget;
+        got = read_some(source->get(), in, kCopySize);
+    }
+    if (got < 0) {
+        writer.sync();
+        return kStatusSource;
     }
     source->close();
     unsigned char trailer[kTrailerSize];
@@ -74,6 +72,12 @@ REXXGZ_ENTRY(KVTDEFLATEFILE)
     FileIdentity source_info;
     if (!open_named_source(argv[0], &source, &source_info))
         return report(retstr, room, kStatusSource);
+    // The first block is read before the target is touched, so that a source
+    // that cannot be read (a folder, say) leaves the target as it was.
+    unsigned char in[kCopySize];
+    const ssize_t got = read_some(source.get(), in, sizeof in);
+    if (got < 0)
+        return report(retstr, room, kStatusSource);
     FileName target_name;
     Descriptor target;
     FileIdentity made;
@@ -81,12 +85,12 @@ REXXGZ_ENTRY(KVTDEFLATEFILE)
         !open_target(target_name.c_str(), source_info, &target, &made))
         return report(retstr, room, kStatusTarget);
 
-    Status status = deflate_file(&source, target.get(), level);
-    if (!target.close() && status == kStatusOk)
-        status = kStatusFinish;
+    Status status = deflate_file(&source, target.get(), level, in, got);
     // A target the call could not write in full goes, as with gzip: left, an
     // empty or cut-short file would pass for a source in its own right.
-    if (status == kStatusTarget || status == kStatusFinish)
-        remove_target(target_name.c_str(), made);
+    if (!finish_target(&target, target_name.c_str(), made,
+                       status == kStatusTarget || status == kStatusFinish) &&
+        status == kStatusOk)
+        status = kStatusFinish;
     return report(retstr, room, status);
 }

@@ -55,13 +55,12 @@ FileStatus gzip_file(const char* source_name, const char* target_name)
     FileIdentity made;
     if (!open_target(target_name, source_info, &target, &made))
         return FileStatus::target;
-    FileStatus status = write_gzip(&source, target.get(), block, got);
-    if (!target.close() && status == FileStatus::ok)
-        status = FileStatus::target;
+    const FileStatus status = write_gzip(&source, target.get(), block, got);
     // A target that could not be written in full goes, as with gzip: left,
     // an empty or cut-short file would pass for a source in its own right.
-    if (status == FileStatus::target)
-        remove_target(target_name, made);
+    if (!finish_target(&target, target_name, made, status == FileStatus::target) &&
+        status == FileStatus::ok)
+        return FileStatus::target;
     return status;
 }
 

@@ -13,7 +13,13 @@ target holding exactly the full blocks that zlib decodes before the fault
 (none: not created).  Each verdict is computed here with Python's zlib.
 The one exception is the documented one: where ISA-L is built in
 ($REXXGZ_ENGINES), the file readers take an ISA-L row whose data and
-CRC-32 are intact as ISA-L reads it.
+CRC-32 are intact, and that gives at least a block, as ISA-L reads it,
+into a regular target that the call creates or empties.  A member that
+gives less than a block is zlib's to decide, and so is everything that
+goes to a pipe.
+
+A target that exists is left exactly as it was where not one full block
+decodes.
 
 Where libdeflate can be loaded, each libdeflate row is checked to be one
 that libdeflate accepts and zlib refuses, so that the table tests what it
@@ -170,12 +176,12 @@ def distance_bit(bit):
     return bits.bytes()
 
 
-def incomplete_litlen():
-    """A dynamic block of "aa" whose literal/length code leaves a quarter
-    of its codes unassigned."""
+def incomplete_litlen(count=2):
+    """A dynamic block of `count` "a"s whose literal/length code leaves a
+    quarter of its codes unassigned."""
     bits = Bits()
     lit, _ = dynamic_header(bits, {97: 1, 256: 2}, {0: 1}, 257, 1, CL_TWO)
-    for sym in (97, 97, 256):
+    for sym in [97] * count + [256]:
         bits.code(lit[sym])
     return bits.bytes()
 
@@ -236,6 +242,18 @@ def split_crc_at(boundary, ok=True):
     return header(0x0A, name, ok) + raw(TEXT) + trailer(TEXT)
 
 
+# A dynamic block header that zlib refuses ("invalid literal/lengths set")
+# and ISA-L reads as a block that ends at once: an empty output, whose
+# CRC-32 and ISIZE are those of any eight zero bytes.
+ENDS_AT_ONCE = bytes.fromhex("1f8b0800000000000003e5c03101000000c220fba75e0d0f")
+
+# More than a block of either reader, which ISA-L decodes through a code
+# zlib refuses.
+LONG_A = b"a" * 40000
+BIG = b"".join(b"record %06d of the member before\n" % i for i in range(1400))
+assert len(BIG) > 44000
+
+
 # (name, member, the libdeflate leniency it exercises or None)
 ROWS = [
     ("valid member", header() + raw(TEXT) + trailer(TEXT), None),
@@ -257,6 +275,16 @@ ROWS = [
     ("incomplete literal/length code", header() + incomplete_litlen() + wrong_crc(b"aa"),
      "ISA-L"),
     ("incomplete code, trailer of its data", header() + incomplete_litlen() + trailer(b"aa"),
+     "ISA-L"),
+    ("incomplete code, more than a block, trailer of its data",
+     header() + incomplete_litlen(len(LONG_A)) + trailer(LONG_A), "ISA-L"),
+    ("a block that ends at once, zeros after it", ENDS_AT_ONCE + bytes(9), "ISA-L"),
+    ("a block that ends at once, junk after it", ENDS_AT_ONCE + b"junk after the data", "ISA-L"),
+    ("a block that ends at once between two members",
+     header() + raw(TEXT) + trailer(TEXT) + ENDS_AT_ONCE + bytes(8) +
+     header() + raw(TEXT) + trailer(TEXT), "ISA-L"),
+    ("a member of 44 KB, then an incomplete code with its trailer",
+     header() + raw(BIG) + trailer(BIG) + header() + incomplete_litlen() + trailer(b"aa"),
      "ISA-L"),
     ("end of block past the data", header() + end_past_data() + trailer(b"a"), None),
     ("reserved flag 0x20", header(0x20) + raw(TEXT) + trailer(TEXT), None),
@@ -389,6 +417,49 @@ def call_file(function, source, target):
     return value == (b"0" if function == "kvtInflateFile" else b"")
 
 
+def isal_reading_stands(row):
+    """The rows where ISA-L's reading stands in a regular target: data and
+    CRC-32 intact, a block or more."""
+    return row == "incomplete code, more than a block, trailer of its data"
+
+
+def call_into_fifo(function, source, fifo):
+    """The file reader from `source` into a FIFO that is drained as it is
+    written: the verdict and the bytes that came through."""
+    if os.path.exists(fifo):
+        os.unlink(fifo)
+    os.mkfifo(fifo)
+    # Opened first without waiting, so that the reader's open never blocks
+    # and a reader that never opens its target leaves nothing waiting.
+    fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    got, done = bytearray(), threading.Event()
+
+    def drain():
+        while True:
+            finished = done.is_set()
+            try:
+                chunk = os.read(fd, 65536)
+            except BlockingIOError:
+                chunk = None
+            if chunk:
+                got.extend(chunk)
+            elif finished:
+                return
+            else:
+                time.sleep(0.001)
+
+    drainer = threading.Thread(target=drain)
+    drainer.start()
+    try:
+        ok = call_file(function, source, fifo)
+    finally:
+        done.set()
+        drainer.join()
+        os.close(fd)
+        os.unlink(fifo)
+    return ok, bytes(got)
+
+
 def through_fifo(function, member, target, cut):
     """The file reader on a FIFO whose writer stops for a moment after
     `cut` bytes, so that the reader's reads end there."""
@@ -446,7 +517,9 @@ class CraftedStreams(unittest.TestCase):
                 else:
                     self.assertEqual((rc, value), (0, want))
 
-    def check_file_reader(self, function, member, ok, target):
+    def check_file_reader(self, function, member, ok, target, before=None):
+        """The verdict and the target; `before`: what an existing target
+        held (None: there was none)."""
         want_ok, want = file_verdict(member)
         self.assertEqual(ok, want_ok)
         if want_ok:
@@ -454,28 +527,48 @@ class CraftedStreams(unittest.TestCase):
                 self.assertEqual(f.read(), want)
             return
         kept = len(want) // BLOCK[function] * BLOCK[function]
-        if kept == 0:
+        if kept == 0 and before is None:
             self.assertFalse(os.path.exists(target), "a target with no full block")
         else:
             with open(target, "rb") as f:
-                self.assertEqual(f.read(), want[:kept])
+                self.assertEqual(f.read(), want[:kept] if kept else before,
+                                 "the full blocks, or the target as it was")
 
     def test_file_readers_give_zlibs_verdict(self):
         source, target = path("source.gz"), path("target")
         for name, member, leniency in ROWS:
-            for function in BLOCK:
-                with self.subTest(row=name, reader=function):
+            for function, existing in ((f, e) for f in BLOCK for e in (False, True)):
+                with self.subTest(row=name, reader=function, existing=existing):
                     with open(source, "wb") as f:
                         f.write(member)
                     if os.path.exists(target):
                         os.unlink(target)
+                    before = b"an existing target" if existing else None
+                    if existing:
+                        with open(target, "wb") as f:
+                            f.write(before)
                     ok = call_file(function, source, target)
-                    if ISAL and leniency == "ISA-L" and name.endswith("trailer of its data"):
+                    if ISAL and isal_reading_stands(name):
                         self.assertTrue(ok, "ISA-L's reading, confirmed by the CRC-32")
                         with open(target, "rb") as f:
-                            self.assertEqual(f.read(), b"aa")
+                            self.assertEqual(f.read(), LONG_A)
                         continue
-                    self.check_file_reader(function, member, ok, target)
+                    self.check_file_reader(function, member, ok, target, before)
+
+    def test_file_readers_into_a_pipe_give_zlibs_verdict(self):
+        """The same rows into a FIFO: zlib's verdict, the full blocks before
+        a fault, whatever a regular target would have got."""
+        source, fifo = path("source.gz"), path("target.fifo")
+        for name, member, _ in ROWS:
+            for function in BLOCK:
+                with self.subTest(row=name, reader=function):
+                    with open(source, "wb") as f:
+                        f.write(member)
+                    ok, got = call_into_fifo(function, source, fifo)
+                    want_ok, want = file_verdict(member)
+                    self.assertEqual(ok, want_ok)
+                    kept = len(want) // BLOCK[function] * BLOCK[function]
+                    self.assertEqual(got, want if want_ok else want[:kept])
 
     def test_file_readers_on_a_pipe_split_where_the_header_crc_is(self):
         target = path("target")

@@ -198,10 +198,10 @@ TEST(FileFaults, TargetOnAFullDevice)
 
 // A target on a small tmpfs that fills up, with room for none of the data,
 // for a page, for a few and for most of the 64 KiB, and a target that held
-// data before.  A writer that fails on its target ("2", or "4" from
+// data before.  A function that fails on its target ("2", or "4" from
 // kvtDeflateFile) removes the file it created or emptied, so that no reader
-// takes an empty or cut-short file for a source of its own; the readers keep
-// the plain data they wrote before the device filled up.
+// takes an empty or cut-short file for the whole result: a writer's member
+// and a reader's plain data alike.
 TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
 {
     constexpr size_t kPage = 4096, kSize = 16 * kPage;
@@ -225,18 +225,9 @@ TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
                     const size_t held = existing ? kPage : 0;
                     rexxtest::write_file(filler, std::string(kSize - room - held, 'f'));
                     call_and_check(faults, f, src.of(f), target, f.write_fails, what);
-                    const std::string label = std::string(f.name) + ", " + what;
-                    if (f.gzip_source) {
-                        bool there = false;
-                        const std::string written = rexxtest::read_file(target, &there);
-                        faults.check(there && written == data.substr(0, written.size()),
-                                     label + ": the data written before the fault are not kept");
-                        faults.check(room == 0 || !written.empty(),
-                                     label + ": nothing of the data was kept");
-                    } else {
-                        faults.check(!rexxtest::file_exists(target),
-                                     label + ": the target that failed is still there");
-                    }
+                    faults.check(!rexxtest::file_exists(target),
+                                 std::string(f.name) + ", " + what +
+                                     ": the target that failed is still there");
                 }
             }
         }

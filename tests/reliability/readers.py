@@ -285,35 +285,25 @@ class Readers(unittest.TestCase):
 
     def test_crafted_streams_get_zlib_s_verdict(self):
         """Streams that a fast engine would take where zlib does not: zlib
-        decides, unless the data and the CRC-32 are intact, where ISA-L's
-        reading stands (the one difference left, on x86_64)."""
-        isal = "ISA-L" in os.environ.get("REXXGZ_ENGINES", "").split(",")
+        decides, also where the data and the CRC-32 are intact, since a
+        member of less than a block is zlib's to decide (the crafted
+        streams' table has the one difference left, a longer member)."""
         lenient = incomplete_code_stream()
-        for what, data, pieces, lenient_ok in (
-                ("incomplete code, CRC-32 of other data", plain_member(lenient, b"abbb"), 0,
-                 False),
+        for what, data, pieces in (
+                ("incomplete code, CRC-32 of other data", plain_member(lenient, b"abbb"), 0),
                 ("incomplete code, wrong length", plain_member(lenient, b"abba")[:-4] +
-                 struct.pack("<I", 5), 0, False),
+                 struct.pack("<I", 5), 0),
                 ("incomplete code, then a good member",
-                 plain_member(lenient, b"abbc") + gz(words(50000, 10)), 0, False),
-                ("incomplete code, data and CRC-32 intact", plain_member(lenient, b"abba"), 0,
-                 isal),
+                 plain_member(lenient, b"abbc") + gz(words(50000, 10)), 0),
+                ("incomplete code, data and CRC-32 intact", plain_member(lenient, b"abba"), 0),
                 ("header CRC, correct, read a byte at a time",
-                 plain_member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A, b"name\0"), 1,
-                 False),
+                 plain_member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A, b"name\0"), 1),
                 ("header CRC, wrong, read a byte at a time",
                  flipped(plain_member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A,
-                                      b"name\0"), 15, 1), 1, False)):
-            self.assertEqual(lenient_ok, what.endswith("intact") and isal)
+                                      b"name\0"), 15, 1), 1)):
             for pipe in (False, True):
                 with self.subTest(what, pipe=pipe):
-                    if not (lenient_ok and not pipe):  # a pipe is read by zlib alone
-                        self.check(what, data, pipe, pieces)
-                        continue
-                    for name, package, entry, block, success in READERS:
-                        target = path("target")
-                        self.assertEqual(call_on_file(package, entry, data, target), success)
-                        self.assertEqual(target_bytes(target), b"abba")
+                    self.check(what, data, pipe, pieces)
 
     def test_reads_that_signals_interrupt_are_retried(self):
         """A handler installed without SA_RESTART makes a read of a slow

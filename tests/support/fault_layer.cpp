@@ -219,7 +219,11 @@ int fl_close(int fd)
     if (!file)
         return next(fd);
     faults::note_cloexec(fd);
-    if (!file->writes || !faults::state().plan.close_fails)
+    // Only a descriptor that writes loses data at its close; one that merely
+    // keeps the file (O_PATH) closes as ever.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (!file->writes || !faults::state().plan.close_fails || flags < 0 || (flags & O_PATH) ||
+        (flags & O_ACCMODE) == O_RDONLY)
         return next(fd);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))

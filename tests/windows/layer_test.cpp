@@ -2,6 +2,7 @@
 // that no child process inherits, and identities that tell files apart by
 // volume serial number and file index.
 #include "file.h"
+#include "file_system.h"
 #include "test_files.h"
 
 #include <windows.h>
@@ -92,8 +93,7 @@ TEST(FileLayer, RemoveTargetTakesOnlyTheFileTheCallMade)
     FileIdentity made;
     ASSERT_TRUE(rexxgz::open_target(scratch("made").c_str(), FileIdentity{}, &fd, &made));
     EXPECT_TRUE(made.regular);
-    ASSERT_TRUE(fd.close());
-    rexxgz::remove_target(scratch("made").c_str(), made);
+    EXPECT_FALSE(rexxgz::finish_target(&fd, scratch("made").c_str(), made, true));
     EXPECT_FALSE(rexxtest::file_exists(scratch("made")));
 
     ASSERT_TRUE(rexxgz::open_target(scratch("taken").c_str(), FileIdentity{}, &fd, &made));
@@ -101,7 +101,7 @@ TEST(FileLayer, RemoveTargetTakesOnlyTheFileTheCallMade)
     ASSERT_TRUE(rexxtest::write_file(scratch("other"), "other"));
     ASSERT_TRUE(MoveFileExA(scratch("other").c_str(), scratch("taken").c_str(),
                             MOVEFILE_REPLACE_EXISTING));
-    rexxgz::remove_target(scratch("taken").c_str(), made);
+    rexxgz::file_system::remove_made(scratch("taken").c_str(), made, &fd);
     EXPECT_EQ(rexxtest::read_file(scratch("taken")), "other");
 
     ASSERT_TRUE(rexxgz::open_target("NUL", FileIdentity{}, &fd, &made));
