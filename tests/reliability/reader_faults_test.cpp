@@ -15,16 +15,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string>
 
 namespace fault {
 enum class Mode { none, fail_from, rewrite_on_second_reading, short_reads, close_fails };
+enum class Change { rewrite, cut_to_half };
 Mode mode = Mode::none;
 struct stat armed;      // the file the mode applies to
 off_t from = 0;         // fail_from: reads at or after this offset fail
 off_t highest = 0;      // rewrite_on_second_reading: the farthest byte read
 std::string rewrite;    // ... and what the file then holds
+Change change = Change::rewrite;
 bool rewritten = false;
 size_t most = 0;        // short_reads: the largest read
 
@@ -55,7 +58,10 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size)
         if (at < fault::highest && !fault::rewritten) {
             const int out = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY);
             if (out >= 0) {
-                (void)::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
+                if (fault::change == fault::Change::cut_to_half)
+                    (void)::ftruncate(out, ::lseek(fd, 0, SEEK_END) / 2);
+                else
+                    (void)::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
                 ::close(out);
             }
             fault::rewritten = true;
@@ -102,11 +108,11 @@ const Reader kReaders[] = {
 
 const std::string kSource = "source.gz", kTarget = "target";
 
-std::string call(const Reader& r)
+std::string call(const Reader& r, const std::string& target = rexxtest::scratch(kTarget))
 {
     const int fds = rexxtest::open_fd_count();
     const rexxtest::CallResult result =
-        r.library().call(r.entry, {rexxtest::scratch(kSource), rexxtest::scratch(kTarget)});
+        r.library().call(r.entry, {rexxtest::scratch(kSource), target});
     fault::mode = fault::Mode::none;
     EXPECT_EQ(rexxtest::open_fd_count(), fds) << r.name << ": descriptor left open";
     EXPECT_EQ(result.rc, 0u) << r.name;
@@ -146,34 +152,95 @@ TEST(ReaderFaults, ReadErrorAfterTheLastMember)
     }
 }
 
-// A source rewritten between the first reading of a member and a second
+// A member damaged three quarters in, so that a fast engine's reading of it
+// fails and zlib reads it again; what zlib decodes of it; and another
+// version of the same size.
+struct Damaged {
+    std::string member, decoded;
+};
+
+Damaged damaged_at(const std::string& data, size_t eighths)
+{
+    Damaged d{reftest::member(data), {}};
+    d.member[d.member.size() * eighths / 8] ^= 0x55;
+    EXPECT_FALSE(reftest::inflate_with(d.member, 16 + MAX_WBITS, &d.decoded));
+    return d;
+}
+
+// What a source becomes between the first reading of a member and a second
+// one, and into what kind of target the call writes.
+struct Changed {
+    const char* name;
+    fault::Change change;
+    size_t damage_then;  // eighths: where the second version is damaged (0: other data)
+    bool appended;       // the target is an appended file reached as /dev/fd/N
+};
+
+const Changed kChanges[] = {
+    {"rewritten", fault::Change::rewrite, 0, false},
+    {"cut to half its length", fault::Change::cut_to_half, 0, false},
+    {"rewritten so that zlib stops earlier", fault::Change::rewrite, 2, false},
+    {"rewritten, into an appended file", fault::Change::rewrite, 0, true},
+    {"cut to half its length, into an appended file", fault::Change::cut_to_half, 0, true},
+};
+
+class SourceChanged : public ::testing::TestWithParam<Changed> {};
+
+// A source that changes between the first reading of a member and a second
 // one (after a fault that zlib must decide): the call fails, and the target
 // holds only blocks of what zlib decodes of the first version (damaged data
-// decode to wrong bytes for a while), never of the second.
-TEST(ReaderFaults, SourceRewrittenWhileItIsRead)
+// decode to wrong bytes for a while), never of the second.  A target that
+// the call did not create or empty keeps all it held: it is never cut back.
+TEST_P(SourceChanged, TheTargetHoldsOnlyTheFirstVersionsBlocks)
 {
+    const Changed& c = GetParam();
     const std::string first = rexxtest::word_text(900000, 22);
-    std::string member = reftest::member(first);
-    member[member.size() * 3 / 4] ^= 0x55;
-    std::string decoded;
-    ASSERT_FALSE(reftest::inflate_with(member, 16 + MAX_WBITS, &decoded));
-    std::string other = reftest::member(rexxtest::word_text(900000, 23));
-    other.resize(member.size(), 'x');
+    const Damaged d = damaged_at(first, 6);
+    const std::string later = rexxtest::word_text(900000, 23);
+    std::string other = c.damage_then ? damaged_at(first, c.damage_then).member
+                                      : reftest::member(later);
+    other.resize(d.member.size(), 'x');
+    const std::string earlier(25000, 'e');
     for (const Reader& r : kReaders) {
-        write(kSource, member);
+        write(kSource, d.member);
+        std::string to = rexxtest::scratch(kTarget);
+        int appended = -1;
+        if (c.appended) {
+            write(kTarget, earlier);
+            appended = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(appended, 0);
+            to = "/dev/fd/" + std::to_string(appended);
+        }
         arm(fault::Mode::rewrite_on_second_reading, kSource);
+        fault::change = c.change;
         fault::rewrite = other;
-        EXPECT_EQ(call(r), "1") << r.name;
-        const std::string kept = target();
+        EXPECT_EQ(call(r, to), "1") << r.name;
+        if (appended >= 0)
+            ::close(appended);
+        std::string kept = target();
+        if (c.appended) {
+            ASSERT_GE(kept.size(), earlier.size()) << r.name << ": the appended file was cut";
+            EXPECT_TRUE(kept.compare(0, earlier.size(), earlier) == 0) << r.name;
+            kept.erase(0, earlier.size());
+        }
         EXPECT_EQ(kept.size() % r.block, 0u) << r.name;
-        EXPECT_TRUE(decoded.compare(0, kept.size(), kept) == 0)
+        EXPECT_TRUE(d.decoded.compare(0, kept.size(), kept) == 0)
             << r.name << ": the target is not what the first reading gave (" << kept.size()
             << " bytes, " << (fault::rewritten ? "" : "not ") << "read twice)";
         if (!fault::rewritten) {  // read once: the blocks before the fault
-            EXPECT_EQ(kept.size(), decoded.size() / r.block * r.block) << r.name;
+            EXPECT_EQ(kept.size(), d.decoded.size() / r.block * r.block) << r.name;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, SourceChanged, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<Changed>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
 
 // A close of the target that fails is a failure of the target: "2".
 TEST(ReaderFaults, CloseOfTheTargetFails)

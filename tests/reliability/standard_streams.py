@@ -17,7 +17,7 @@ import subprocess
 import threading
 import unittest
 
-from stream_calls import ENV, TIMEOUT, command, path, result, run
+from stream_calls import ENV, PID, TIMEOUT, command, path, result, run
 
 # (function, reads gzip, success result)
 FUNCTIONS = [("kvtDeflateFile", False, "0"), ("kvtInflateFile", True, "0"),
@@ -92,11 +92,33 @@ def feed(fd, data):
     return t
 
 
-# The names of standard output, and what stands behind each.
+# A chain of two links of the user's that ends at /dev/stdout.
+LINKED = "link to a link to /dev/stdout"
+
+
+def spelled(name):
+    """The name as the program is given it: LINKED made in the scratch
+    folder."""
+    if name != LINKED:
+        return name
+    for link, to in (("stdout-link", "/dev/stdout"), ("linked", "stdout-link")):
+        if os.path.lexists(path(link)):
+            os.unlink(path(link))
+        os.symlink(to, path(link))
+    return path("linked")
+
+
+# The names of standard output, in every spelling that reaches it, and what
+# stands behind each.
 OUTPUT_NAMES = [("/dev/stdout", "stdout"), ("/dev/fd/1", "stdout"),
                 ("/proc/self/fd/1", "stdout"), ("/dev/stderr", "stderr"),
-                ("/dev/fd/2", "stderr")]
-INPUT_NAMES = ["/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"]
+                ("/dev/fd/2", "stderr"), ("/dev//stdout", "stdout"),
+                ("/dev/./stdout", "stdout"), ("//dev/stdout", "stdout"),
+                ("/dev/fd//1", "stdout"), ("/dev/../dev/fd/1", "stdout"),
+                ("/proc/thread-self/fd/1", "stdout"), ("/proc/%s/fd/1" % PID, "stdout"),
+                (LINKED, "stdout")]
+INPUT_NAMES = ["/dev/stdin", "/dev/fd/0", "/proc/self/fd/0", "//dev/./stdin",
+               "/proc/%s/fd/0" % PID]
 
 
 class Appending(unittest.TestCase):
@@ -122,7 +144,7 @@ class Appending(unittest.TestCase):
                     write_file("appended", before)
                     with open(path("appended"), "ab") as out:
                         out.seek(0)  # O_APPEND writes at the end wherever it stands
-                        status = run(function, source, name, **{stream: out})
+                        status = run(function, source, spelled(name), **{stream: out})
                     self.assertEqual(status, ok)
                     written = read_file("appended")
                     self.assertEqual(written[:len(before)], before)
@@ -165,7 +187,7 @@ class Appending(unittest.TestCase):
                         reader = collect(ours, got)
                         os.write(theirs, before)
                         try:
-                            status = run(function, source, name, **{stream: theirs})
+                            status = run(function, source, spelled(name), **{stream: theirs})
                         finally:
                             os.close(theirs)
                             reader.join(TIMEOUT)
@@ -175,19 +197,23 @@ class Appending(unittest.TestCase):
 
     def test_a_failed_write_keeps_the_file_it_did_not_make(self):
         # Writes past a file size limit fail (EFBIG, SIGXFSZ ignored): the
-        # writers report the target, and the appended file keeps what it held.
+        # call reports the target, and the appended file keeps what it held,
+        # whatever the spelling of its name.
         def limited():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
-        for function, reads_gzip, _ in WRITERS:
-            source = write_file("source", os.urandom(200000))
-            with self.subTest(function):
-                before = earlier_bytes(reads_gzip)
-                write_file("limited", before)
-                with open(path("limited"), "ab") as out:
-                    status = run(function, source, "/dev/stdout", stdout=out, preexec_fn=limited)
-                self.assertIn(status, ("2", "4"))
-                self.assertEqual(read_file("limited")[:len(before)], before)
+        data = os.urandom(200000)
+        for function, reads_gzip, _ in FUNCTIONS:
+            source = write_file("source", gzip.compress(data) if reads_gzip else data)
+            for name in ("/dev/stdout", "/dev//stdout", LINKED):
+                with self.subTest(function=function, target=name):
+                    before = earlier_bytes(reads_gzip)
+                    write_file("limited", before)
+                    with open(path("limited"), "ab") as out:
+                        status = run(function, source, spelled(name), stdout=out,
+                                     preexec_fn=limited)
+                    self.assertIn(status, ("2", "4"))
+                    self.assertEqual(read_file("limited")[:len(before)], before)
 
 
 class Reading(unittest.TestCase):
@@ -272,9 +298,12 @@ class Refused(unittest.TestCase):
                 with open(path("kept"), "ab") as stdin:
                     self.assertEqual(run(function, "/dev/stdin", path("t"), stdin=stdin), "1")
                 self.assertEqual(read_file("kept"), b"kept")
-                # numbers that name no open descriptor
+                # numbers that name no open descriptor, and names that only
+                # begin like a stream's: ordinary names of no file
                 self.assertEqual(run(function, "/dev/fd/97", path("t")), "1")
                 self.assertEqual(run(function, source, "/proc/self/fd/97"), "2")
+                self.assertEqual(run(function, "/dev/fd/01", path("t")), "1")
+                self.assertEqual(run(function, "/dev/stdin.gz", path("t")), "1")
                 self.assertFalse(os.path.exists(path("t")))
 
     def test_a_descriptor_passed_by_number(self):

@@ -39,14 +39,21 @@ def result():
         return f.read().decode()[len("status "):]
 
 
+# In a source or target name, the interpreter's own process ID.
+PID = "{pid}"
+
+
 def run(function, source, target, limit=None, **streams):
     """The result of one call, with at most `limit` open files if given;
     `streams` (stdin, stdout, stderr, pass_fds, preexec_fn) go to
-    subprocess.run, the three streams /dev/null unless given."""
+    subprocess.run, the three streams /dev/null unless given.  PID in a
+    name becomes the interpreter's process ID (a shell that execs it)."""
     words = command(function, source, target)
-    if limit is not None:
-        words = ["bash", "-c", "ulimit -n %d && exec %s" % (
-            limit, " ".join(shlex.quote(w) for w in words))]
+    if limit is not None or PID in source + target:
+        line = "exec " + " ".join(shlex.quote(w) for w in words).replace(PID, "'\"$$\"'")
+        if limit is not None:
+            line = "ulimit -n %d && %s" % (limit, line)
+        words = ["bash", "-c", line]
     for stream in ("stdin", "stdout", "stderr"):
         streams.setdefault(stream, subprocess.DEVNULL)
     subprocess.run(words, timeout=TIMEOUT, env=ENV, **streams)
