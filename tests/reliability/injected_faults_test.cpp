@@ -214,3 +214,50 @@ TEST(InjectedFaults, FailedCloseOfTheTargetIsReported)
 }
 
 }  // namespace
+
+namespace {
+
+// A failed close, after which another process takes the target's name at
+// once (on ext4 its new file may get the inode number that the call's file
+// had): the call removes its own file only, never the other one.
+TEST(InjectedFaults, AFailedCloseRemovesNoOtherFileOfTheName)
+{
+    faults::Plan plan;
+    plan.close_fails = true;
+    plan.name_taken_at_close = true;
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
+        const std::string target = rexxtest::scratch(std::string("taken-") + f.name);
+        const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
+        EXPECT_EQ(o.report.names_taken, 1) << f.name;
+        EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
+        EXPECT_EQ(o.target, faults::kOtherFile) << f.name << ": the other file went";
+    }
+}
+
+// Emptying a target fails (ENOSPC, as under wine on a full disk): a target
+// that the call creates needs no emptying and is written as ever; an
+// existing one gives "2" and keeps what it held.
+TEST(InjectedFaults, ATargetThatCannotBeEmptied)
+{
+    faults::Plan plan;
+    plan.truncate_fails = true;
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
+        const std::string target = rexxtest::scratch(std::string("unemptied-") + f.name);
+        const Outcome made = call_under(f, sources_of(f).front().path, plan, target);
+        EXPECT_EQ(made.status, f.done) << f.name << ", a new target";
+        if (f.gzip_source)
+            EXPECT_TRUE(made.target == plain_data()) << f.name << ", a new target";
+        else
+            EXPECT_TRUE(decode(target).python == plain_data()) << f.name << ", a new target";
+
+        ASSERT_TRUE(rexxtest::write_file(target, "kept"));
+        faults::arm(plan);
+        const rexxtest::CallResult r = f.library().call(f.entry, {sources_of(f).front().path, target});
+        const faults::Report report = faults::disarm();
+        EXPECT_EQ(r.value, "2") << f.name << ", an existing target";
+        EXPECT_GE(report.truncates_failed, 1) << f.name;
+        EXPECT_EQ(rexxtest::read_file(target), "kept") << f.name << ", an existing target";
+    }
+}
+
+}  // namespace

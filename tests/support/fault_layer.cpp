@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 namespace faults {
 namespace {
@@ -21,6 +23,7 @@ struct Followed {
     dev_t dev;
     ino_t ino;
     bool writes;
+    std::string path;  // as it was opened
 };
 
 constexpr size_t kMaxFollowed = 64;
@@ -78,7 +81,7 @@ int opened(const char* path, int flags, int fd)
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed && !followed(fd))
         s.followed[s.followed_count++] =
-            Followed{st.st_dev, st.st_ino, (flags & O_ACCMODE) != O_RDONLY};
+            Followed{st.st_dev, st.st_ino, (flags & O_ACCMODE) != O_RDONLY, path ? path : ""};
     return fd;
 }
 
@@ -145,7 +148,7 @@ void follow(int fd)
     State& s = state();
     struct stat st;
     if (::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed && !followed(fd))
-        s.followed[s.followed_count++] = Followed{st.st_dev, st.st_ino, true};
+        s.followed[s.followed_count++] = Followed{st.st_dev, st.st_ino, true, ""};
 }
 
 Report disarm()
@@ -170,6 +173,8 @@ ssize_t fl_pread(int, void*, size_t, long) __asm__("pread");
 ssize_t fl_pread64(int, void*, size_t, long long) __asm__("pread64");
 ssize_t fl_write(int, const void*, size_t) __asm__("write");
 int fl_close(int) __asm__("close");
+int fl_ftruncate(int, long) __asm__("ftruncate");
+int fl_ftruncate64(int, long long) __asm__("ftruncate64");
 int fl_open(const char*, int, ...) __asm__("open");
 int fl_open64(const char*, int, ...) __asm__("open64");
 int fl_openat(int, const char*, int, ...) __asm__("openat");
@@ -212,9 +217,24 @@ ssize_t fl_write(int fd, const void* buffer, size_t size)
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed));
 }
 
+// Another process's file at `path`, made at once after the call's went.
+void take_name(const std::string& path)
+{
+    static const auto open_real = faults::real<int (*)(const char*, int, ...)>("open");
+    static const auto close_real = faults::real<int (*)(int)>("close");
+    ::unlink(path.c_str());
+    const int fd = open_real(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    (void)!::write(fd, faults::kOtherFile, std::strlen(faults::kOtherFile));
+    close_real(fd);
+    ++faults::state().report.names_taken;
+}
+
 int fl_close(int fd)
 {
     static const auto next = faults::real<int (*)(int)>("close");
+    static const auto truncate_real = faults::real<int (*)(int, long long)>("ftruncate64");
     const faults::Followed* file = faults::followed(fd);
     if (!file)
         return next(fd);
@@ -222,16 +242,46 @@ int fl_close(int fd)
     // Only a descriptor that writes loses data at its close; one that merely
     // keeps the file (O_PATH) closes as ever.
     const int flags = ::fcntl(fd, F_GETFL);
-    if (!file->writes || !faults::state().plan.close_fails || flags < 0 || (flags & O_PATH) ||
-        (flags & O_ACCMODE) == O_RDONLY)
+    const faults::Plan& plan = faults::state().plan;
+    if (!file->writes || !(plan.close_fails || plan.name_taken_at_close) || flags < 0 ||
+        (flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY)
         return next(fd);
+    if (!plan.close_fails) {
+        const int rc = next(fd);
+        take_name(file->path);
+        return rc;
+    }
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        ::ftruncate(fd, st.st_size / 2);
+        truncate_real(fd, st.st_size / 2);
     next(fd);
     ++faults::state().report.closes_failed;
+    if (plan.name_taken_at_close)
+        take_name(file->path);
     errno = EIO;
     return -1;
+}
+
+// True when the plan fails this ftruncate.
+bool truncate_fails(int fd)
+{
+    if (!faults::followed(fd) || !faults::state().plan.truncate_fails)
+        return false;
+    ++faults::state().report.truncates_failed;
+    errno = ENOSPC;
+    return true;
+}
+
+int fl_ftruncate(int fd, long size)
+{
+    static const auto next = faults::real<int (*)(int, long)>("ftruncate");
+    return truncate_fails(fd) ? -1 : next(fd, size);
+}
+
+int fl_ftruncate64(int fd, long long size)
+{
+    static const auto next = faults::real<int (*)(int, long long)>("ftruncate64");
+    return truncate_fails(fd) ? -1 : next(fd, size);
 }
 
 int fl_open(const char* path, int flags, ...)

@@ -1,5 +1,5 @@
 // Faults injected under the file layer: this test library exports its own
-// read, pread, write, close and open calls, which a program linked with it
+// read, pread, write, close, ftruncate and open calls, which a program linked with it
 // (ENABLE_EXPORTS) puts before libc's for the packages and for zlib's
 // gzip-file code as well.  Unarmed, each passes straight through.
 //
@@ -30,10 +30,20 @@ struct Plan {
     // a network file system reports a write lost at close; the file loses
     // the second half of its bytes, which never reached the server.
     bool close_fails = false;
+    // After the close of a file opened for writing, another process takes
+    // its name at once: the name is removed and a new file of kOtherFile's
+    // bytes made there (on ext4 it may get the freed inode number).
+    bool name_taken_at_close = false;
+    // ftruncate of a followed file fails with ENOSPC, as the C run time's
+    // _chsize does on a full disk under wine, even for an empty file.
+    bool truncate_fails = false;
     // Reads of a followed file opened for reading only fail with EIO once
     // they reach this offset, and stop short of it (-1: never).
     int64_t read_fails_at = -1;
 };
+
+// What the file that takes a name at close (name_taken_at_close) holds.
+constexpr const char* kOtherFile = "another process's file";
 
 // One open while armed: the name and the flags it asked for.
 struct Open {
@@ -47,6 +57,8 @@ struct Report {
     int eintr_given = 0;     // calls failed with EINTR
     int short_given = 0;     // reads and writes cut short
     int closes_failed = 0;   // closes failed with EIO
+    int names_taken = 0;     // names given to another file at close
+    int truncates_failed = 0;
     // Reads, writes and closes on a followed descriptor that lacked
     // FD_CLOEXEC at that moment, however the descriptor was made.
     int inheritable_seen = 0;
