@@ -306,8 +306,13 @@ TEST(FileFaults, SourceWhoseReadsFail)
     Faults faults;
     for (const FileFunction& f : rexxtest::kFileFunctions) {
         const std::string target = dir + "/target-" + f.name;
-        call_and_check(faults, f, sub, target, {"1"}, "source is a directory");
-        call_and_check(faults, f, "/proc/self/mem", target, {"1"}, "source reads fail with EIO");
+        // The first read fails: an existing target is left as it was.
+        for (const char* source : {sub.c_str(), "/proc/self/mem"}) {
+            rexxtest::write_file(target, "keep me");
+            call_and_check(faults, f, source, target, {"1"}, std::string("source ") + source);
+            faults.check(rexxtest::read_file(target) == "keep me",
+                         std::string(f.name) + ", source " + source + ": the target was touched");
+        }
     }
     EXPECT_EQ(faults.count, 0);
 }
@@ -368,6 +373,23 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
             continue;
         }
         EXPECT_EQ(cut_short_member(target, data, kAfter), "") << f.name;
+    }
+    // A reader's source that is not gzip data fails the same way: "1" and
+    // the full blocks read before the fault, never a cut copy as success.
+    for (const FileFunction& f : rexxtest::kFileFunctions) {
+        if (!f.gzip_source)
+            continue;
+        const std::string target = dir + "/copy-" + f.name;
+        ::unlink(target.c_str());
+        faults::Plan plan;
+        plan.read_fails_at = kAfter;
+        faults::arm(plan);
+        const rexxtest::CallResult r = f.library().call(f.entry, {src.plain, target});
+        faults::disarm();
+        EXPECT_EQ(r.value, "1") << f.name << ", a plain source";
+        const size_t block = f.library == rexxtest::kovalt ? 32768 : 4096;
+        EXPECT_TRUE(rexxtest::read_file(target) == data.substr(0, kAfter / block * block))
+            << f.name << ", a plain source";
     }
 }
 

@@ -65,3 +65,11 @@ def tamwick():
 
 def scratch(name):
     return os.path.join(os.environ.get("TEST_SCRATCH", "."), name)
+
+
+# The four file functions: (REXX name, package loader, export, reads gzip,
+# the status of success).
+FILE_FUNCTIONS = [("kvtDeflateFile", kovalt, "KVTDEFLATEFILE", False, b"0"),
+                  ("kvtInflateFile", kovalt, "KVTINFLATEFILE", True, b"0"),
+                  ("TmwkFile", tamwick, "TMWKFILE", False, b""),
+                  ("DetmwkFile", tamwick, "DETMWKFILE", True, b"")]
