@@ -2,6 +2,7 @@
 // bounded, never handed to two threads, and given back when the library goes.
 #include "zalloc.h"
 
+#include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
 
@@ -355,6 +356,32 @@ TEST(KeptMemory, LibraryGivesItsBlocksBackWhenUnloaded)
         }
         EXPECT_GE(loaded - before, 4 * 65536) << p.entry;
         EXPECT_LT(heap_in_use() - before, 64 * 1024) << p.entry;
+    }
+}
+
+// The string readers keep their whole-member decompressors between calls;
+// the unload gives them back, and the file readers' kept buffers too.
+TEST(KeptMemory, ReadersGiveTheirKeptStateBackWhenUnloaded)
+{
+    const std::string data = rexxtest::sample_text(4000);
+    const std::string member = reftest::member(data);
+    const std::string source = rexxtest::scratch("unload.gz"), target = rexxtest::scratch("unload");
+    ASSERT_TRUE(rexxtest::write_file(source, member));
+    const std::vector<LibraryCall> calls = {
+        {KOVALT_LIBRARY, "KVTINFLATESTRING", {member}},
+        {TAMWICK_LIBRARY, "DETMWKSTRING", {std::to_string(member.size()), member}},
+        {KOVALT_LIBRARY, "KVTINFLATEFILE", {source, target}},
+        {TAMWICK_LIBRARY, "DETMWKFILE", {source, target}},
+    };
+    for (const LibraryCall& c : calls) {
+        const long before = heap_in_use();
+        {
+            rexxtest::Library lib(c.path);
+            ASSERT_TRUE(lib.loaded()) << c.path;
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(lib.call(c.entry, c.args).rc, 0u) << c.entry;
+        }
+        EXPECT_LT(heap_in_use() - before, 4096) << c.entry << ": kept after the unload";
     }
 }
 

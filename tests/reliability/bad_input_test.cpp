@@ -462,3 +462,49 @@ TEST(BadInput, OmittedArguments)
 }
 
 }  // namespace
+
+namespace {
+
+// The file readers where memory runs out for their buffers or an engine's
+// state (requests above a limit fail): status "2", and a target that was
+// not there is not left behind; where the kept memory of earlier calls
+// serves instead, the call succeeds with the whole data.
+TEST(BadInput, FileReadersWithoutMemory)
+{
+    if (!probe::active())
+        GTEST_SKIP() << "sanitizer build: the probe cannot refuse allocations";
+    struct FileReader {
+        const char* name;
+        const rexxtest::Library& (*library)();
+        const char* entry;
+        const char* done;
+    };
+    const FileReader readers[] = {{"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", "0"},
+                                  {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", ""}};
+    const std::string data = rexxtest::word_text(300000, 31);
+    const std::string source = rexxtest::scratch("nomemory.gz");
+    ASSERT_TRUE(rexxtest::write_file(source, reftest::member(data) + reftest::member(data)));
+    // Both libraries loaded first, through a call that keeps no file buffers.
+    ASSERT_EQ(rexxtest::kovalt().call("KVTINFLATESTRING", {std::string()}).rc, 0u);
+    rexxtest::tamwick().call("DETMWKSTRING", {std::string("0"), std::string()});
+    for (const FileReader& r : readers) {
+        for (size_t limit : {size_t{1000}, size_t{8000}, size_t{40000}, size_t{70000}}) {
+            const std::string what = std::string(r.name) + ", requests above " +
+                                     std::to_string(limit) + " bytes refused";
+            const std::string target = rexxtest::scratch(std::string("nomemory-") + r.name);
+            ::remove(target.c_str());
+            probe::refuse_above(limit);
+            const CallResult result = r.library().call(r.entry, {source, target});
+            probe::refuse_above(0);
+            EXPECT_EQ(result.rc, 0u) << what;
+            if (result.value == "2") {
+                EXPECT_FALSE(rexxtest::file_exists(target)) << what << ": a target left";
+                continue;
+            }
+            EXPECT_EQ(result.value, r.done) << what;
+            EXPECT_TRUE(rexxtest::read_file(target) == data + data) << what;
+        }
+    }
+}
+
+}  // namespace

@@ -244,6 +244,12 @@ class Readers(unittest.TestCase):
             ("member, one byte 1F", first + b"\x1f"),
             ("member, a header cut short", first + first[:5]),
             ("member of 65534 bytes", gz(words(65534, 4))),
+            # A piece's worth, less a byte, kept while the next member is
+            # read into the rest: the memory checker's row.
+            ("member of 65535 bytes, then a large member", gz(words(65535, 4)) + second),
+            ("a header with an extra field of 300 bytes, then a name",
+             b"\x1f\x8b\x08\x0c\0\0\0\0\0\x03\x2c\x01" + bytes(range(256)) + bytes(44) +
+             b"name\0" + first[10:]),
             ("plain 50000 bytes ending FE FF 00 00", words(49996, 5) + b"\xfe\xff\x00\x00"),
             ("empty", b""),
             ("one byte 1F", b"\x1f"),
