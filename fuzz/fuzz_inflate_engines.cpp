@@ -6,13 +6,16 @@
 // trailer holds what zlib decodes of it, so that valid streams get past the
 // CRC-32 and ISIZE check.  The one difference allowed is the documented
 // one: a member zlib refuses whose data and CRC-32 are intact may be
-// accepted by ISA-L (that is checked member by member when they differ).  Source and targets are memory files (memfd), regular
-// files as the fast engine needs.
+// accepted by ISA-L (that is checked member by member when they differ).
+// The source is a memory file (memfd) reached as /proc/self/fd/N; the
+// target a regular file of a temporary folder that the call empties, as
+// the fast engine needs.
 #include "fuzz_call.h"
 #include "gunzip_file.h"
 #include "gzip_format.h"
 #include "inflate_stream.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -43,20 +46,34 @@ std::string contents(int fd)
 
 // The reader on `engine`: its outcome and the target's bytes ("keep" where
 // it was left as it was).
+// The target's name: a file in a folder of this process's own.
+const std::string& target_name()
+{
+    static const std::string name = [] {
+        char folder[] = "/tmp/fuzz-engines-XXXXXX";
+        require(::mkdtemp(folder) != nullptr, "mkdtemp");
+        return std::string(folder) + "/target";
+    }();
+    return name;
+}
+
 rexxgz::Outcome read_with(rexxgz::Engine engine, const std::string& source, size_t block,
                           std::string* target)
 {
     const int in = memory_file(source);
-    const int out = memory_file("keep");
+    const int keep = ::open(target_name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    require(keep >= 0 && ::write(keep, "keep", 4) == 4, "writing the target");
+    ::close(keep);
     rexxgz::Descriptor fd;
     rexxgz::FileIdentity info;
     const std::string in_name = "/proc/self/fd/" + std::to_string(in);
-    const std::string out_name = "/proc/self/fd/" + std::to_string(out);
     require(rexxgz::open_source(in_name.c_str(), &fd, &info), "opening the source");
-    const rexxgz::Outcome outcome = rexxgz::gunzip_file(&fd, info, out_name.c_str(), block, engine);
-    *target = contents(out);
+    const rexxgz::Outcome outcome = rexxgz::gunzip_file(&fd, info, target_name().c_str(), block, engine);
+    const int out = ::open(target_name().c_str(), O_RDONLY | O_CLOEXEC);
+    *target = out >= 0 ? contents(out) : "(removed)";
+    if (out >= 0)
+        ::close(out);
     ::close(in);
-    ::close(out);
     return outcome;
 }
 
@@ -85,9 +102,9 @@ bool decodes(rexxgz::Engine engine, const std::string& src, size_t at, size_t* e
 }
 
 // True when the first member of `src` that zlib refuses is one the fast
-// engine decodes with its CRC-32 and ISIZE confirmed: the difference the
-// readers document.
-bool fast_engine_alone_accepts_a_member(const std::string& src)
+// engine decodes into a block or more with its CRC-32 and ISIZE confirmed:
+// the difference the readers document (a shorter member is zlib's).
+bool fast_engine_alone_accepts_a_member(const std::string& src, size_t block)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(src.data());
     size_t pos = 0;
@@ -107,7 +124,7 @@ bool fast_engine_alone_accepts_a_member(const std::string& src)
             !trailer_matches(end, data)) {
             data.clear();
             return decodes(rexxgz::kFastEngine, src, pos + start, &end, &data) &&
-                   trailer_matches(end, data);
+                   data.size() >= block && trailer_matches(end, data);
         }
         pos = end + rexxgz::kTrailerSize;
     }
@@ -135,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string fast, zlib;
     const rexxgz::Outcome a = read_with(rexxgz::kFastEngine, source, block, &fast);
     const rexxgz::Outcome b = read_with(rexxgz::Engine::zlib, source, block, &zlib);
-    if ((a != b || fast != zlib) && fast_engine_alone_accepts_a_member(source))
+    if ((a != b || fast != zlib) && fast_engine_alone_accepts_a_member(source, block))
         return 0;
     require(a == b, "the engines give different results");
     require(fast == zlib, "the engines leave different targets");
