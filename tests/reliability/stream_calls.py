@@ -45,8 +45,12 @@ def run(function, source, target, limit=None, **streams):
     subprocess.run, the three streams /dev/null unless given."""
     words = command(function, source, target)
     if limit is not None:
-        words = ["bash", "-c", "ulimit -n %d && exec %s" % (
-            limit, " ".join(shlex.quote(w) for w in words))]
+        # The limit binds the interpreter alone, not a wrapper before it:
+        # with-rxapi.sh's rxapi, under such a limit, fails to start, and
+        # ooRexx then starts a detached one that nobody stops.
+        wrapper = len(REXX) - 1
+        words = words[:wrapper] + ["bash", "-c", 'ulimit -n %d && exec "$@"' % limit,
+                                   "bash"] + words[wrapper:]
     for stream in ("stdin", "stdout", "stderr"):
         streams.setdefault(stream, subprocess.DEVNULL)
     subprocess.run(words, timeout=TIMEOUT, env=ENV, **streams)
