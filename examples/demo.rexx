@@ -16,6 +16,7 @@
  * Exit code: 0 when every check passed, 1 when a check failed, 2 when the
  * demo could not start (FILE unreadable, a package that does not load).
  */
+options noext_commands_as_funcs
 signal on syntax
 signal on halt
 parse arg file
@@ -36,10 +37,17 @@ failed = 0
 
 if stream(file, 'c', 'query exists') = '' then call giveUp 'cannot find the file "'file'"'
 if isFolder(file) then call giveUp '"'file'" is a folder, not a file'
-if \loadPackage('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') then call giveUp 'cannot load kovalt ('library('kovalt')')'
-if \loadPackage('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') then call giveUp 'cannot load tamwick ('library('tamwick')')'
+/* RxFuncAdd gives 0 once the library is found (or the name is already
+   registered).  ooRexx registers the name even when the library is not
+   there, and only the loader's call then fails (error 43): the syntax
+   trap takes that as the same failure. */
+loading = 'kovalt'
+if \loadPackage('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') then call noPackage
 call kvtLoadFuncs
+loading = 'tamwick'
+if \loadPackage('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') then call noPackage
 call TmwkLoadFuncs
+loading = ''
 
 folder = tempFolder()
 if folder == '' then call giveUp 'cannot make a temporary folder'
@@ -218,7 +226,11 @@ giveUp:
   call cleanUp
   exit 2
 
+noPackage:
+  call giveUp 'cannot load' loading '('library(loading)')'
+
 syntax:
+  if symbol('loading') == 'VAR' then if loading \== '' then call noPackage
   call lineout 'stderr', 'demo: error' rc 'in line' sigl':' errortext(rc)
   call lineout 'stderr', '  ' strip(sourceline(sigl))
   call cleanUp

@@ -82,15 +82,15 @@ if windows & (toStdout | wordpos('-', files) > 0) then
   call usage 1, 'on Windows standard input and output cannot be named, and Regina reads and',
                 'writes them in text mode, which would change the data: name every FILE, without -c'
 
+/* RxFuncAdd gives 0 once the library is found (or the name is already
+   registered).  ooRexx registers the name even when the library is not
+   there, and only the loader's call then fails (error 43): the syntax
+   trap takes that as the same failure. */
+loading = 1
 if RxFuncAdd('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') <> 0 then
-  if RxFuncQuery('kvtLoadFuncs') <> 0 then do
-    if windows then
-      call complain 'cannot load kovalt: kovalt.dll is not beside the interpreter''s program,',
-                    'in the current folder or on PATH, or is of the other architecture'
-    else call complain 'cannot load kovalt: libkovalt.so is not installed and not on LD_LIBRARY_PATH'
-    exit 1
-  end
+  if RxFuncQuery('kvtLoadFuncs') <> 0 then signal noPackage
 call kvtLoadFuncs
+loading = 0
 
 /* Each file gives 0 (done), 1 (an error) or 2 (a warning); an error wins. */
 worst = 0
@@ -356,7 +356,15 @@ usage:
   say 'after Ctrl-C.'
   exit 0
 
+noPackage:
+  if windows then
+    call complain 'cannot load kovalt: kovalt.dll is not beside the interpreter''s program,',
+                  'in the current folder or on PATH, or is of the other architecture'
+  else call complain 'cannot load kovalt: libkovalt.so is not installed and not on LD_LIBRARY_PATH'
+  exit 1
+
 syntax:
+  if loading == 1 then signal noPackage
   call lineout 'stderr', 'kvtgzip: error' rc 'in line' sigl':' errortext(rc)
   if current \== '' then call remove current
   exit 1

@@ -72,15 +72,15 @@ if windows & wordpos('-', files) > 0 then
 if output \== '' & wordpos(output, files) > 0 then
   call wrongUse output': is both a FILE and the OUTPUT'
 
-if rxfuncadd('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') <> 0 then
-  if rxfuncquery('TmwkLoadFuncs') <> 0 then do
-    if windows then
-      call complain 'cannot load tamwick: tamwick.dll is not beside the interpreter''s program,',
-                    'in the current folder or on PATH, or is of the other architecture'
-    else call complain 'cannot load tamwick: libtamwick.so is not installed and not on LD_LIBRARY_PATH'
-    exit 1
-  end
+/* RxFuncAdd gives 0 once the library is found (or the name is already
+   registered).  ooRexx registers the name even when the library is not
+   there, and only the loader's call then fails (error 43): the syntax
+   trap takes that as the same failure. */
+loading = 1
+if RxFuncAdd('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') <> 0 then
+  if RxFuncQuery('TmwkLoadFuncs') <> 0 then signal noPackage
 call TmwkLoadFuncs
+loading = 0
 
 /* Where the data go: to = '' for standard output, else OUTPUT, written
    anew.  Where DetmwkFile writes: standard output itself, or a temporary
@@ -256,7 +256,15 @@ usage:
   say 'skipped), 130 after Ctrl-C.'
   exit 0
 
+noPackage:
+  if windows then
+    call complain 'cannot load tamwick: tamwick.dll is not beside the interpreter''s program,',
+                  'in the current folder or on PATH, or is of the other architecture'
+  else call complain 'cannot load tamwick: libtamwick.so is not installed and not on LD_LIBRARY_PATH'
+  exit 1
+
 syntax:
+  if loading == 1 then signal noPackage
   call lineout 'stderr', 'tmwkcat: error' rc 'in line' sigl':' errortext(rc)
   call cleanUp
   exit 1
