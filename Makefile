@@ -21,7 +21,7 @@ build: deps
 # make demo [FILE=path]: builds the libraries alone, then round trips of a
 # file and a string through both packages.
 demo:
-	@JOBS=$(JOBS) scripts/demo.sh $(BUILD) $(FILE)
+	@JOBS=$(JOBS) scripts/demo.sh '$(subst ','\'',$(BUILD))' '$(subst ','\'',$(FILE))'
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

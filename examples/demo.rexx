@@ -10,16 +10,22 @@
  * for byte with the original.  It prints sizes, ratios and statuses.
  *
  * FILE is only read.  Everything the demo writes goes into a new temporary
- * folder, which it removes before it ends.
+ * folder, which it removes before it ends.  It runs on Linux and on Windows
+ * alike; on Windows it needs no command but cmd's own mkdir and rmdir.
  *
  * Exit code: 0 when every check passed, 1 when a check failed, 2 when the
  * demo could not start (FILE unreadable, a package that does not load).
  */
+options noext_commands_as_funcs
 signal on syntax
+signal on halt
 parse arg file
 file = strip(file)
-parse source . . me
-here = left(me, lastpos('/', me))
+parse source system . me
+windows = abbrev(translate(system), 'WIN')
+parse version version
+oorexx = pos('ooRexx', version) > 0
+here = left(me, max(lastpos('/', me), lastpos('\', me)))
 if file = '' then file = here'sample.txt'
 
 /* Strings live in memory whole: the string round trips use at most the
@@ -30,19 +36,27 @@ checks = 0
 failed = 0
 
 if stream(file, 'c', 'query exists') = '' then call giveUp 'cannot find the file "'file'"'
-if shell('test -d' quote(file)) = 0 then call giveUp '"'file'" is a folder, not a file'
-if \loadPackage('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') then call giveUp 'cannot load kovalt (libkovalt.so)'
-if \loadPackage('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') then call giveUp 'cannot load tamwick (libtamwick.so)'
+if isFolder(file) then call giveUp '"'file'" is a folder, not a file'
+/* RxFuncAdd gives 0 once the library is found (or the name is already
+   registered).  ooRexx registers the name even when the library is not
+   there, and only the loader's call then fails (error 43): the syntax
+   trap takes that as the same failure. */
+loading = 'kovalt'
+if \loadPackage('kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs') then call noPackage
 call kvtLoadFuncs
+loading = 'tamwick'
+if \loadPackage('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') then call noPackage
 call TmwkLoadFuncs
+loading = ''
 
-address system 'mktemp -d' with output stem made.
-if rc <> 0 | made.0 < 1 then call giveUp 'cannot make a temporary folder'
-tmp = made.1'/'
+folder = tempFolder()
+if folder == '' then call giveUp 'cannot make a temporary folder'
+if windows then tmp = folder'\'
+else tmp = folder'/'
 
 size = stream(file, 'c', 'query size')
 say 'Input:' file',' size 'bytes'
-say 'Work folder:' made.1 '(removed at the end)'
+say 'Work folder:' folder '(removed at the end)'
 say
 say left('step', 44) right('in', 9) right('out', 9) right('ratio', 7) '  status  check'
 
@@ -93,7 +107,7 @@ exit (failed > 0)
 /* show label, in, out, status, ok [, 'ratio']: prints one line of the table
    and counts the check.  in and out are byte counts or names of files.  The
    compressing steps show the ratio of the plain size to the gzip size. */
-show: procedure expose checks failed
+show: procedure expose checks failed tmp folder windows oorexx
   parse arg label, in, out, st, ok, withRatio
   if \datatype(in, 'W') then in = stream(in, 'c', 'query size')
   if \datatype(out, 'W') then out = stream(out, 'c', 'query size')
@@ -111,17 +125,23 @@ show: procedure expose checks failed
   return
 
 /* stringStatus(result): the status that kvtDeflateString gave, if any. */
-stringStatus: procedure
+stringStatus: procedure expose tmp folder windows oorexx
   parse arg result
   if length(result) = 1 then return result
   return '-'
 
-loadPackage: procedure
+/* library(package): the library file that the interpreter looks for. */
+library: procedure expose windows tmp folder oorexx
+  parse arg package
+  if windows then return package'.dll'
+  return 'lib'package'.so'
+
+loadPackage: procedure expose tmp folder windows oorexx
   parse arg name, module, entry
   if rxfuncadd(name, module, entry) = 0 then return 1
   return rxfuncquery(name) = 0
 
-readFile: procedure
+readFile: procedure expose tmp folder windows oorexx
   parse arg name, limit
   call stream name, 'c', 'open read'
   data = charin(name, 1, min(chars(name), limit))
@@ -129,7 +149,7 @@ readFile: procedure
   return data
 
 /* sameFile(a, b): 1 when the two files hold the same bytes. */
-sameFile: procedure
+sameFile: procedure expose tmp folder windows oorexx
   parse arg a, b
   if stream(a, 'c', 'query size') <> stream(b, 'c', 'query size') then return 0
   call stream a, 'c', 'open read'
@@ -142,18 +162,62 @@ sameFile: procedure
   call stream b, 'c', 'close'
   return same
 
-quote: procedure
+/* tempFolder(): a new empty folder for the demo's files, or '' when none
+   can be made: by mktemp on Linux, by cmd's mkdir in TEMP on Windows. */
+tempFolder: procedure expose windows tmp folder oorexx
+  if \windows then do
+    trace off
+    address system 'mktemp -d' with output stem made.
+    if rc = 0 & made.0 >= 1 then return made.1
+    return ''
+  end
+  base = value('TEMP', , 'ENVIRONMENT')
+  if base == '' then base = value('TMP', , 'ENVIRONMENT')
+  if base == '' | pos('%', base) > 0 then base = '.'
+  do 100
+    name = base'\rexx-gzip-demo-'random(0, 99999)'-'random(0, 99999)
+    if stream(name, 'c', 'query exists') == '' & \isFolder(name) then
+      if shell('mkdir' quote(name) '>nul 2>&1') = 0 then return name
+  end
+  return ''
+
+/* On Windows Regina tells a folder by its stream command FSTAT, ooRexx
+   by SysIsFileDirectory; on Linux the test command serves both. */
+isFolder: procedure expose windows oorexx tmp folder
+  parse arg name
+  if \windows then return shell('test -d' quote(name)) = 0
+  if oorexx then return SysIsFileDirectory(name)
+  return word(stream(name, 'c', 'fstat'), 8) == 'Directory'
+
+/* A name as one word of the shell's command line: in single quotes for
+   sh, in double quotes for cmd (a Windows file name holds none). */
+quote: procedure expose windows tmp folder oorexx
   parse arg text
+  if windows then return '"'text'"'
   return "'"changestr("'", text, "'\''")"'"
 
-shell: procedure
+shell: procedure expose tmp folder windows oorexx
   parse arg command
   trace off
   address system command
   return rc
 
+/* The files in tmp are closed first: Windows removes no open file.  A halt
+   is taken in whatever routine runs then: every routine exposes tmp,
+   folder and windows, so that cleanUp finds them from anywhere. */
 cleanUp:
-  if tmp <> '' then call shell 'rm -rf --' quote(tmp)
+  if tmp == '' then return
+  call closeAll
+  if windows then call shell 'rmdir /s /q' quote(folder) '>nul 2>&1'
+  else call shell 'rm -rf --' quote(folder)
+  tmp = ''
+  return
+
+closeAll:
+  names = 'kovalt.gz kovalt.out tamwick.gz tamwick.out cross1.out cross2.out'
+  do i = 1 to words(names)
+    call stream tmp || word(names, i), 'c', 'close'
+  end
   return
 
 giveUp:
@@ -162,8 +226,17 @@ giveUp:
   call cleanUp
   exit 2
 
+noPackage:
+  call giveUp 'cannot load' loading '('library(loading)')'
+
 syntax:
+  if symbol('loading') == 'VAR' then if loading \== '' then call noPackage
   call lineout 'stderr', 'demo: error' rc 'in line' sigl':' errortext(rc)
   call lineout 'stderr', '  ' strip(sourceline(sigl))
   call cleanUp
   exit 1
+
+halt:
+  call lineout 'stderr', 'demo: interrupted'
+  call cleanUp
+  exit 130

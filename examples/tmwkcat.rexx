@@ -1,11 +1,12 @@
 #!/usr/bin/env regina
 /* tmwkcat.rexx: decompress gzip files to standard output, like zcat, on tamwick.
  *
- *   regina tmwkcat.rexx [-o OUTPUT [-f]] [FILE...]
+ *   regina tmwkcat.rexx [-c] [-d] [-o OUTPUT [-f]] [FILE...]
  *
  * Writes the decompressed data of every FILE, one after another, to standard
  * output, or with -o into the file OUTPUT; with no FILE, or for a FILE of
- * "-", it reads standard input.
+ * "-", it reads standard input.  -c and -d are accepted, as zcat takes
+ * them: it always decompresses to standard output unless -o is given.
  *
  * How: DetmwkFile decompresses each FILE straight to /dev/stdout, 4096
  * bytes at a time, whatever the size: it reads every member of a file one
@@ -25,11 +26,13 @@
  * there the output is named with -o, and every FILE is named.  The only
  * command it runs there is cmd's own del, which removes the temporary file.
  *
- * Exit code: 0 when every file was decompressed whole, 1 when at least one
- * was not (what was decompressed of it is still written), 2 for a wrong
- * command line, an OUTPUT that cannot be written, or when tamwick cannot be
- * loaded, 130 after Ctrl-C.
+ * Exit code, as zcat's: 0 when every file was decompressed whole, 1 after
+ * an error (a file missing, damaged or cut short, of which what was
+ * decompressed is still written; a wrong command line, an OUTPUT that
+ * cannot be written, tamwick not loaded), 2 after a warning alone (a
+ * folder skipped), 130 after Ctrl-C.
  */
+options noext_commands_as_funcs
 signal on syntax
 signal on halt
 parse arg words
@@ -50,6 +53,7 @@ do i = 1 to words(words)
     when w == '--' then options = 0
     when w == '--help' | w == '-h' then call usage
     when w == '-f' then force = 1
+    when w == '-c' | w == '-d' | w == '-dc' | w == '-cd' then nop
     when w == '-o' & i < words(words) then do
       i = i + 1
       output = word(words, i)
@@ -68,15 +72,15 @@ if windows & wordpos('-', files) > 0 then
 if output \== '' & wordpos(output, files) > 0 then
   call wrongUse output': is both a FILE and the OUTPUT'
 
-if rxfuncadd('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') <> 0 then
-  if rxfuncquery('TmwkLoadFuncs') <> 0 then do
-    if windows then
-      call complain 'cannot load tamwick: tamwick.dll is not beside the interpreter''s program,',
-                    'in the current folder or on PATH, or is of the other architecture'
-    else call complain 'cannot load tamwick: libtamwick.so is not installed and not on LD_LIBRARY_PATH'
-    exit 2
-  end
+/* RxFuncAdd gives 0 once the library is found (or the name is already
+   registered).  ooRexx registers the name even when the library is not
+   there, and only the loader's call then fails (error 43): the syntax
+   trap takes that as the same failure. */
+loading = 1
+if RxFuncAdd('TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS') <> 0 then
+  if RxFuncQuery('TmwkLoadFuncs') <> 0 then signal noPackage
 call TmwkLoadFuncs
+loading = 0
 
 /* Where the data go: to = '' for standard output, else OUTPUT, written
    anew.  Where DetmwkFile writes: standard output itself, or a temporary
@@ -91,17 +95,20 @@ end
 plain = '/dev/stdout'
 if to \== '' then plain = tempFile()
 else if shell('test -f /dev/stdout') = 0 then plain = tempFile()
-failures = 0
+/* Each file gives 0 (done), 1 (an error) or 2 (a warning); an error wins. */
+worst = 0
 do i = 1 to words(files)
-  if \catOne(word(files, i), plain, to) then failures = failures + 1
+  outcome = catOne(word(files, i), plain, to)
+  if outcome = 1 then worst = 1
+  else if worst = 0 then worst = outcome
 end
 if to \== '' then call stream to, 'c', 'close'
 call cleanUp
-exit (failures > 0)
+exit worst
 
 /* catOne(source, plain, to): decompresses source into plain (and copies a
-   temporary plain on to the stream to); 1 when the source was decompressed
-   whole. */
+   temporary plain on to the stream to); 0 when the source was decompressed
+   whole, else 1 (an error) or 2 (a warning). */
 catOne: procedure expose tempFiles windows oorexx
   parse arg source, plain, to
   shown = source
@@ -111,8 +118,8 @@ catOne: procedure expose tempFiles windows oorexx
   end
   else do
     /* A folder first: ooRexx's QUERY EXISTS does not see folders. */
-    if isFolder(source) then return complain(source': is a folder; nothing written for it')
-    if stream(source, 'c', 'query exists') = '' then return complain(source': no such file; nothing written for it')
+    if isFolder(source) then return 2 + complain(source': is a folder; nothing written for it')
+    if stream(source, 'c', 'query exists') = '' then return 1 + complain(source': no such file; nothing written for it')
   end
   /* DetmwkFile leaves its target alone when the source fails before its
      first block: empty the temporary file, so that nothing of the file
@@ -124,10 +131,10 @@ catOne: procedure expose tempFiles windows oorexx
   st = DetmwkFile(source, plain)
   if st \== '2' & plain \== '/dev/stdout' then call copyStream plain, to
   select
-    when st == '' then return 1
-    when st == '1' then return complain(shown': damaged, cut short or unreadable; the output holds what was decompressed before the damage')
-    when st == '2' then return complain(shown': the output cannot be written (is the disk full?); it holds what was written before')
-    otherwise return complain(shown': DetmwkFile gave the unknown status "'st'"')
+    when st == '' then return 0
+    when st == '1' then return 1 + complain(shown': damaged, cut short or unreadable; the output holds what was decompressed before the damage')
+    when st == '2' then return 1 + complain(shown': the output cannot be written (is the disk full?); it holds what was written before')
+    otherwise return 1 + complain(shown': DetmwkFile gave the unknown status "'st'"')
   end
 
 /* copyStream from, to: copies every byte of the file from on to the open
@@ -206,21 +213,21 @@ complain: procedure expose tempFiles windows oorexx
   call lineout 'stderr', 'tmwkcat:' message
   return 0
 
-/* giveUp message: says why, removes the temporary file, exit code 2. */
+/* giveUp message: says why, removes the temporary file, exit code 1. */
 giveUp:
   parse arg message
   call complain message
   call cleanUp
-  exit 2
+  exit 1
 
 wrongUse:
   parse arg message
   call complain message
-  call lineout 'stderr', 'usage: tmwkcat.rexx [-o OUTPUT [-f]] [FILE...]   (--help for more)'
-  exit 2
+  call lineout 'stderr', 'usage: tmwkcat.rexx [-c] [-d] [-o OUTPUT [-f]] [FILE...]   (--help for more)'
+  exit 1
 
 usage:
-  say 'usage: regina tmwkcat.rexx [-o OUTPUT [-f]] [FILE...]'
+  say 'usage: regina tmwkcat.rexx [-c] [-d] [-o OUTPUT [-f]] [FILE...]'
   say
   say 'Writes the decompressed data of each gzip FILE to standard output, with'
   say 'the tamwick package.  With no FILE, or for a FILE of "-", it reads'
@@ -228,6 +235,8 @@ usage:
   say 'several gzip members gives all of them.  For a damaged file it writes'
   say 'what came before the damage, then reports the damage.'
   say
+  say '  -c, -d     accepted, as zcat takes them: the data are decompressed to'
+  say '             standard output'
   say '  -o OUTPUT  write the data into the file OUTPUT instead'
   say '  -f         replace an OUTPUT that already exists'
   say '  --         every later word is a file name, even one starting with -'
@@ -241,15 +250,24 @@ usage:
   say 'be named, and Regina reads and writes them in text mode: there -o is'
   say 'needed, and every FILE is named.'
   say
-  say 'Exit code: 0 when every file was decompressed whole, 1 when at least'
-  say 'one was not, 2 for a wrong command line, an OUTPUT that cannot be'
-  say 'written, or when tamwick cannot be loaded, 130 after Ctrl-C.'
+  say 'Exit code: 0 when every file was decompressed whole, 1 after an error'
+  say '(a file missing or damaged, a wrong command line, an OUTPUT that cannot'
+  say 'be written, tamwick not loaded), 2 after a warning alone (a folder'
+  say 'skipped), 130 after Ctrl-C.'
   exit 0
 
+noPackage:
+  if windows then
+    call complain 'cannot load tamwick: tamwick.dll is not beside the interpreter''s program,',
+                  'in the current folder or on PATH, or is of the other architecture'
+  else call complain 'cannot load tamwick: libtamwick.so is not installed and not on LD_LIBRARY_PATH'
+  exit 1
+
 syntax:
+  if loading == 1 then signal noPackage
   call lineout 'stderr', 'tmwkcat: error' rc 'in line' sigl':' errortext(rc)
   call cleanUp
-  exit 2
+  exit 1
 
 /* A halt is taken in whatever routine runs then: every routine exposes
    tempFiles and windows, so that cleanUp finds them from anywhere. */

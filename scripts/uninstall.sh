@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # make uninstall: removes what `make install` put, as its manifest lists it.
-#   uninstall.sh MANIFEST
+#   uninstall.sh MANIFEST [PREFIX]
 # MANIFEST holds one installed path a line (CMake's install_manifest.txt, which
 # names links as well as files).  DESTDIR, as for the install, is put before
-# every path.  Folders that the removal leaves empty go too; the loader's
-# cache is rebuilt when run as root on the real system.
+# every path.  Folders that the removal leaves empty go too, up to PREFIX
+# (the install prefix, by default CMAKE_INSTALL_PREFIX of the CMakeCache.txt
+# beside MANIFEST), which stays: the install made share/doc and the
+# multiarch library folder under /usr/local, and nothing else is in them.
+# The loader's cache is rebuilt when run as root on the real system.
 set -eu
 manifest=${1:?manifest}
 if [ ! -f "$manifest" ]; then
@@ -12,6 +15,8 @@ if [ ! -f "$manifest" ]; then
     exit 1
 fi
 destdir=${DESTDIR:-}
+prefix=${2:-$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$(dirname -- "$manifest")/CMakeCache.txt" 2>/dev/null)}
+top=$destdir${prefix%/}
 
 folders=()
 while IFS= read -r path || [ -n "$path" ]; do
@@ -23,9 +28,13 @@ while IFS= read -r path || [ -n "$path" ]; do
     folders+=("$(dirname -- "$destdir$path")")
 done < "$manifest"
 
-# Deepest first, so that a folder is looked at after the folders inside it.
+# Deepest first, so that a folder is looked at after the folders inside it;
+# then up from each, while the folder is empty and lies under the prefix.
 printf '%s\n' "${folders[@]}" | sort -u -r | while IFS= read -r folder; do
-    rmdir --ignore-fail-on-non-empty -- "$folder" 2>/dev/null || true
+    while [ -n "$prefix" ] && [ "${folder#"$top"/}" != "$folder" ] && rmdir -- "$folder" 2>/dev/null; do
+        folder=$(dirname -- "$folder")
+    done
+    [ -n "$prefix" ] || rmdir -- "$folder" 2>/dev/null || true
 done
 
 if [ -z "$destdir" ] && [ "$(id -u)" -eq 0 ]; then

@@ -17,6 +17,16 @@ the examples were no longer found, not that they all passed.
 An ```output windows block right after the output block shows what the
 program prints on Windows, where that differs; TEST_SYSTEM=windows (an
 interpreter for Windows) takes it in place of the first.
+
+    run_examples.py --without-library DOC.md... PROGRAM.rexx...
+
+runs every example of the documents, and every program named (each with
+the name of an existing file as its argument), where the packages'
+libraries cannot be found: the folder of KOVALT_LIBRARY and
+TAMWICK_LIBRARY is taken off LD_LIBRARY_PATH.  Each must stop with a
+non-zero exit code before it writes any file, and, unless it loads the
+library with ooRexx's ::requires (where ooRexx itself reports it), say in
+what it prints that the package cannot be loaded.
 """
 import difflib
 import os
@@ -86,6 +96,66 @@ def run_example(folder, expected):
     return None, printed, run.stderr
 
 
+def hidden_library_env():
+    """The environment with the packages' folder off LD_LIBRARY_PATH."""
+    folders = {str(pathlib.Path(os.environ[v]).resolve().parent)
+               for v in ("KOVALT_LIBRARY", "TAMWICK_LIBRARY") if v in os.environ}
+    kept = [f for f in os.environ.get("LD_LIBRARY_PATH", "").split(":")
+            if f and str(pathlib.Path(f).resolve()) not in folders]
+    return dict(ENV, LD_LIBRARY_PATH=":".join(kept))
+
+
+def installed():
+    """The libraries as the loader finds them with no path (an install)."""
+    listed = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+    return [name for name in ("libkovalt.so", "libtamwick.so") if name in listed]
+
+
+def without_library(paths):
+    """Every example and program stops, with a message, when its library
+    cannot be found."""
+    if installed():
+        print(f"the libraries are installed ({', '.join(installed())}): they cannot be hidden")
+        return 1
+    env = hidden_library_env()
+    runs = []
+    for path in map(pathlib.Path, paths):
+        if path.suffix == ".md":
+            found = list(blocks(path))
+            if not found:
+                print(f"{path}: no rexx examples found")
+                return 1
+            for line, program, _ in found:
+                requires = "::requires" in program.lower()
+                runs.append((f"{path}:{line}", program, requires))
+        else:
+            runs.append((str(path), path.read_text(), False))
+    failures = 0
+    for name, program, requires in runs:
+        folder = SCRATCH / ("nolib-" + name.replace("/", "_").replace(":", "-"))
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        (folder / "example.rexx").write_text(program)
+        (folder / "input.txt").write_text("some data\n")
+        run = subprocess.run([*REXX, str(folder / "example.rexx"), "input.txt"], cwd=folder,
+                             capture_output=True, env=env, timeout=120)
+        said = (run.stdout + run.stderr).decode(errors="replace")
+        left = sorted(p.name for p in folder.iterdir()) != ["example.rexx", "input.txt"]
+        fault = None
+        if run.returncode == 0:
+            fault = "it ended with exit code 0"
+        elif left:
+            fault = f"it wrote files: {sorted(p.name for p in folder.iterdir())}"
+        elif not requires and "cannot be loaded" not in said and "cannot load" not in said:
+            fault = "it did not say that the package cannot be loaded"
+        if fault:
+            failures += 1
+            print(f"{name}: without the library, {fault}")
+            sys.stdout.write(said)
+    print(f"{len(runs) - failures} of {len(runs)} stopped with a message")
+    return 1 if failures else 0
+
+
 def main(docs):
     failures = 0
     count = 0
@@ -116,4 +186,6 @@ def main(docs):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--without-library"]:
+        sys.exit(without_library(sys.argv[2:]))
     sys.exit(main(sys.argv[1:]))

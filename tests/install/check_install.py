@@ -75,7 +75,11 @@ def check_tree(root, libdir, build, packaged):
         check((root / DOC / name).is_file(), f"{DOC}/{name} is installed")
     check_links(root / DOC)
     check_changelog(root / DOC / "changelog.gz")
-    check_overrides(root / "usr/share/lintian/overrides/rexx-gzip")
+    # lintian reads its overrides from the .deb; a plain install has no use for them.
+    if packaged:
+        check_overrides(root / "usr/share/lintian/overrides/rexx-gzip")
+    else:
+        check(not (root / "usr/share/lintian").exists(), "a plain install puts no lintian overrides")
     for name in PROGRAMS:
         program = root / DOC / "examples" / name
         check(program.stat().st_mode & 0o777 == 0o755, f"{name} is installed with mode 0755")
@@ -179,9 +183,13 @@ def stage(build, libdir, cmake):
     check(listed == installed_paths(root), "the install manifest lists every file and link installed")
     check_tree(root, libdir, build, packaged=False)
 
-    run(str(SOURCE / "scripts" / "uninstall.sh"), str(manifest), env={**os.environ, "DESTDIR": str(root)})
+    run(str(SOURCE / "scripts" / "uninstall.sh"), str(manifest), "/usr",
+        env={**os.environ, "DESTDIR": str(root)})
     check(installed_paths(root) == [], f"uninstall leaves nothing: {installed_paths(root)}")
-    check(not (root / DOC).exists(), f"uninstall removes {DOC}")
+    # The folders the install made go too (share/doc, the multiarch folder);
+    # the prefix stays.
+    left = sorted(str(p.relative_to(root)) for p in root.rglob("*"))
+    check(left == ["usr"], f"uninstall leaves no empty folder under the prefix: {left}")
 
 
 def deb(build, libdir, cpack):

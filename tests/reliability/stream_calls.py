@@ -50,10 +50,16 @@ def run(function, source, target, limit=None, **streams):
     name becomes the interpreter's process ID (a shell that execs it)."""
     words = command(function, source, target)
     if limit is not None or PID in source + target:
-        line = "exec " + " ".join(shlex.quote(w) for w in words).replace(PID, "'\"$$\"'")
+        # A shell just before the interpreter, which it execs: the limit then
+        # binds the interpreter alone, not a wrapper before it (with-rxapi.sh's
+        # rxapi, under such a limit, fails to start, and ooRexx then starts a
+        # detached one that nobody stops), and $$ is the interpreter's ID.
+        wrapper = len(REXX) - 1
+        line = "exec " + " ".join(shlex.quote(w) for w in words[wrapper:]).replace(
+            PID, "'\"$$\"'")
         if limit is not None:
             line = "ulimit -n %d && %s" % (limit, line)
-        words = ["bash", "-c", line]
+        words = words[:wrapper] + ["bash", "-c", line]
     for stream in ("stdin", "stdout", "stderr"):
         streams.setdefault(stream, subprocess.DEVNULL)
     subprocess.run(words, timeout=TIMEOUT, env=ENV, **streams)
