@@ -77,10 +77,16 @@ bool open_target(const char* name, const FileIdentity& source, Descriptor* fd,
 // go.  True when the target was closed and kept.
 bool finish_target(Descriptor* fd, const char* name, const FileIdentity& made, bool failed);
 
-// True when `name` is, or would be made as, a regular file of its own and
-// not one of the process's streams: what can be told of a target's kind
-// before it is opened (only a hint: open_target tells for sure).
-bool may_be_regular_target(const char* name);
+// True when the target `name` could be cut back: it is, or would be made
+// as, a regular file of its own (not one of the process's streams), or it
+// reaches the null device, which keeps nothing.  What can be told before
+// the target is opened: only a hint, open_target and keeps_nothing tell for
+// sure.
+bool may_cut_back_target(const char* name);
+
+// True when `fd` is open on the null device: whatever is written to it is
+// gone, so that it needs no cutting back.
+bool keeps_nothing(int fd);
 
 // read(2) of up to `size` bytes, retried when a signal interrupts it: the
 // count, 0 at the end, -1 on failure.

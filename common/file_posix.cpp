@@ -227,12 +227,32 @@ void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
 
 namespace rexxgz {
 
-bool may_be_regular_target(const char* name)
+namespace {
+
+bool is_null_device(const struct stat& info)
+{
+    struct stat null;
+    return S_ISCHR(info.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+           null.st_rdev == info.st_rdev;
+}
+
+}  // namespace
+
+bool may_cut_back_target(const char* name)
 {
     struct stat info;
-    if (file_system::stream_number(name) >= 0)
-        return false;
-    return ::stat(name, &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
+    const int stream = file_system::stream_number(name);
+    if (stream >= 0)
+        return ::fstat(stream, &info) == 0 && is_null_device(info);
+    if (::stat(name, &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) || is_null_device(info);
+}
+
+bool keeps_nothing(int fd)
+{
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && is_null_device(info);
 }
 
 ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)

@@ -108,7 +108,10 @@ ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
     return ::_lseeki64(fd, was, SEEK_SET) == was ? got : -1;
 }
 
-bool may_be_regular_target(const char* name)
+// Windows builds decode with zlib alone: the null device is not looked for.
+bool keeps_nothing(int) { return false; }
+
+bool may_cut_back_target(const char* name)
 {
     struct _stat64 info;
     if (::_stat64(name, &info) != 0)

@@ -239,9 +239,10 @@ Result rewind(Reader* r, const Member& m)
         out.filled = static_cast<size_t>(m.out_start - out.written);
     } else {
         // Written only where the fast engine ran on, which it does only
-        // on a target the call made.
+        // on a target the call made or the null device.
         out.filled = 0;
-        if (!out.cuttable || !cut_back(out.fd.get(), static_cast<int64_t>(m.out_start)))
+        if (!out.cuttable ||
+            (!out.discards && !cut_back(out.fd.get(), static_cast<int64_t>(m.out_start))))
             return Result::target_failed;
         out.written = m.out_start;
     }
@@ -381,10 +382,11 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
     r.out.buf = out_buf.get();
     r.out.block = block;
     // A fast engine needs a source it can read again and a target it can
-    // cut back: told for sure once that is open, and before that as far as
-    // its name tells, so that a pipe or device target gets zlib's verdict
-    // on every member, however short.
-    r.engine = info.rereadable && may_be_regular_target(target_name) ? engine : Engine::zlib;
+    // cut back (a regular file the call makes, or the null device): told
+    // for sure once that is open, and before that as far as its name tells,
+    // so that a pipe or another device gets zlib's verdict on every member,
+    // however short.
+    r.engine = info.rereadable && may_cut_back_target(target_name) ? engine : Engine::zlib;
 
     bool after = false;  // all members are in: junk behind them keeps them all
     Result result;

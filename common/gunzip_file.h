@@ -29,11 +29,19 @@ enum class Outcome { ok, source, target };
 // non-zero bytes behind the last member, all the data before them.
 //
 // `engine` is the one tried first for each member (kFastEngine).  A fast
-// engine serves only where the source can be read again and the target cut
-// back (info.rereadable; a regular target this call created or emptied),
-// and its result counts only when the member's CRC-32 and ISIZE confirm it;
-// otherwise zlib decodes that member again from its start, the bytes read
-// again checked against the first reading.
+// engine serves only where the source can be read again (info.rereadable)
+// and the target cut back: a regular file that this call created or
+// emptied, or the null device (a pipe, another device or a standard stream
+// is decoded by zlib alone, told from the name before the target is
+// opened).  Its result counts only when the member's CRC-32 and ISIZE
+// confirm it and it gives at least one block; otherwise zlib decodes that
+// member again from its start, from the buffer where it is still there,
+// else from the source, the bytes read again checked against the first
+// reading.  A target that cannot be cut back is never written while such
+// a check is pending, and never cut back.
+//
+// A target that fails (Outcome::target) is removed where this call created
+// or emptied it (finish_target).
 //
 // Outcome::source: the source cannot be read, its data are damaged or cut
 // short, non-zero bytes follow its last member, or it changed while a member

@@ -10,7 +10,8 @@ bool open_output(Output* out)
         return true;
     if (!open_target(out->name, *out->source, &out->fd, &out->made))
         return false;
-    out->cuttable = out->made.regular;
+    out->discards = keeps_nothing(out->fd.get());
+    out->cuttable = out->made.regular || out->discards;
     return true;
 }
 
@@ -37,7 +38,7 @@ bool settle(Output* out, uint64_t keep, bool whole)
     // pending: a target the call did not make keeps all it was given.
     if (!out->cuttable)
         return true;
-    if (!cut_back(out->fd.get(), static_cast<int64_t>(keep)))
+    if (!out->discards && !cut_back(out->fd.get(), static_cast<int64_t>(keep)))
         return false;
     out->written = keep;
     return true;

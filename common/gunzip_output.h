@@ -21,6 +21,7 @@ struct Output {
     const FileIdentity* source = nullptr;
     Descriptor fd;
     FileIdentity made;  // the regular file this call created or emptied
+    bool discards = false;  // the null device: cut back by counting alone
     bool cuttable = false;
     unsigned char* buf = nullptr;
     size_t filled = 0;
@@ -32,7 +33,8 @@ struct Output {
 inline uint64_t total(const Output& out) { return out.written + out.filled; }
 
 // Opens the target; only a regular file that this call created or emptied
-// (`made`) starts at offset 0 and may be cut back.  Any other target keeps
+// (`made`) starts at offset 0 and may be cut back, and the null device,
+// which keeps nothing, is as good.  Any other target keeps
 // whatever it had and whatever was written to it.
 bool open_output(Output* out);
 

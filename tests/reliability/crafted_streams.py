@@ -555,6 +555,18 @@ class CraftedStreams(unittest.TestCase):
                         continue
                     self.check_file_reader(function, member, ok, target, before)
 
+    def test_file_readers_into_the_null_device_as_into_a_file(self):
+        """/dev/null keeps nothing and so is read as a regular target is:
+        the same verdict on every row, ISA-L's reading included."""
+        source = path("source.gz")
+        for name, member, _ in ROWS:
+            for function in BLOCK:
+                with self.subTest(row=name, reader=function):
+                    with open(source, "wb") as f:
+                        f.write(member)
+                    want_ok = file_verdict(member)[0] or (ISAL and isal_reading_stands(name))
+                    self.assertEqual(call_file(function, source, "/dev/null"), want_ok)
+
     def test_file_readers_into_a_pipe_give_zlibs_verdict(self):
         """The same rows into a FIFO: zlib's verdict, the full blocks before
         a fault, whatever a regular target would have got."""
