@@ -96,7 +96,7 @@ class InterruptedOpens(unittest.TestCase):
         return value
 
     def test_a_fifo_source_opened_late(self):
-        for name, package, entry, reads_gzip, ok in rexx_call.FILE_FUNCTIONS:
+        for name, package, entry, reads_gzip, ok, _ in rexx_call.FILE_FUNCTIONS:
             with self.subTest(name):
                 fifo, target = fresh_fifo("source.fifo"), path("target-" + name)
                 data = gzip.compress(DATA) if reads_gzip else DATA
@@ -111,7 +111,7 @@ class InterruptedOpens(unittest.TestCase):
         self.assertGreater(self.ticks, 0)
 
     def test_a_fifo_target_opened_late(self):
-        for name, package, entry, reads_gzip, ok in rexx_call.FILE_FUNCTIONS:
+        for name, package, entry, reads_gzip, ok, _ in rexx_call.FILE_FUNCTIONS:
             with self.subTest(name):
                 source, fifo = path("source-" + name), fresh_fifo("target.fifo")
                 with open(source, "wb") as f:

@@ -14,6 +14,8 @@ import threading
 import time
 import unittest
 
+import rexx_call
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 # In a sanitizer build regina (not instrumented) needs the runtime preloaded.
 ENV = dict(os.environ)
@@ -25,8 +27,7 @@ SCRATCH = os.environ.get("TEST_SCRATCH", ".")
 TIMEOUT = 30
 
 # (function, reads gzip, success result)
-FUNCTIONS = [("kvtDeflateFile", False, "0"), ("kvtInflateFile", True, "0"),
-             ("TmwkFile", False, ""), ("DetmwkFile", True, "")]
+FUNCTIONS = [(f.name, f.reads_gzip, f.done.decode()) for f in rexx_call.FILE_FUNCTIONS]
 
 
 def path(name):

@@ -16,15 +16,14 @@ import unittest
 import zlib
 
 import rexx_call
-from crafted_streams import Bits  # deflate's bit order
+from deflate_bits import Bits
 
 rexx_call.preload_sanitizer()
 
 KOVALT = rexx_call.kovalt()
 TAMWICK = rexx_call.tamwick()
 # (name, package, entry, block, success result)
-READERS = [("kvtInflateFile", KOVALT, "KVTINFLATEFILE", 32768, b"0"),
-           ("DetmwkFile", TAMWICK, "DETMWKFILE", 4096, b"")]
+READERS = [(f.name, f.package(), f.entry, f.block, f.done) for f in rexx_call.FILE_READERS]
 MAGIC = b"\x1f\x8b"
 KEEP = b"keep me"
 

@@ -17,11 +17,12 @@ import subprocess
 import threading
 import unittest
 
+import rexx_call
+
 from stream_calls import ENV, PID, TIMEOUT, command, path, result, run
 
 # (function, reads gzip, success result)
-FUNCTIONS = [("kvtDeflateFile", False, "0"), ("kvtInflateFile", True, "0"),
-             ("TmwkFile", False, ""), ("DetmwkFile", True, "")]
+FUNCTIONS = [(f.name, f.reads_gzip, f.done.decode()) for f in rexx_call.FILE_FUNCTIONS]
 WRITERS = [f for f in FUNCTIONS if not f[1]]
 
 DATA = b"".join(b"line %d of the data, %s\n" % (i, b"xyz" * (i % 7)) for i in range(40000))

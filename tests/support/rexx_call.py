@@ -4,6 +4,7 @@ storage the function allocated released with RexxFreeMemory.  Regina's
 library, loaded first and globally, provides the four SAA calls that the
 package takes from whichever interpreter loads it."""
 
+import collections
 import ctypes
 import os
 import sys
@@ -67,9 +68,13 @@ def scratch(name):
     return os.path.join(os.environ.get("TEST_SCRATCH", "."), name)
 
 
-# The four file functions: (REXX name, package loader, export, reads gzip,
-# the status of success).
-FILE_FUNCTIONS = [("kvtDeflateFile", kovalt, "KVTDEFLATEFILE", False, b"0"),
-                  ("kvtInflateFile", kovalt, "KVTINFLATEFILE", True, b"0"),
-                  ("TmwkFile", tamwick, "TMWKFILE", False, b""),
-                  ("DetmwkFile", tamwick, "DETMWKFILE", True, b"")]
+# The four file functions: the REXX name, the package's loader, the export,
+# whether it reads gzip (and writes plain data), the result of success, and
+# the package's block: what a reader keeps after a fault is whole blocks.
+FileFunction = collections.namedtuple(
+    "FileFunction", "name package entry reads_gzip done block")
+FILE_FUNCTIONS = [FileFunction("kvtDeflateFile", kovalt, "KVTDEFLATEFILE", False, b"0", 32768),
+                  FileFunction("kvtInflateFile", kovalt, "KVTINFLATEFILE", True, b"0", 32768),
+                  FileFunction("TmwkFile", tamwick, "TMWKFILE", False, b"", 4096),
+                  FileFunction("DetmwkFile", tamwick, "DETMWKFILE", True, b"", 4096)]
+FILE_READERS = [f for f in FILE_FUNCTIONS if f.reads_gzip]
