@@ -7,6 +7,7 @@
 // AddressSanitizer guards in the sanitizer build) and allocate nothing out of
 // proportion to its input.  Time is bounded by the test's CTest timeout.
 #include "allocation_probe.h"
+#include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
@@ -473,21 +474,15 @@ TEST(BadInput, FileReadersWithoutMemory)
 {
     if (!probe::active())
         GTEST_SKIP() << "sanitizer build: the probe cannot refuse allocations";
-    struct FileReader {
-        const char* name;
-        const rexxtest::Library& (*library)();
-        const char* entry;
-        const char* done;
-    };
-    const FileReader readers[] = {{"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", "0"},
-                                  {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", ""}};
     const std::string data = rexxtest::word_text(300000, 31);
     const std::string source = rexxtest::scratch("nomemory.gz");
     ASSERT_TRUE(rexxtest::write_file(source, reftest::member(data) + reftest::member(data)));
     // Both libraries loaded first, through a call that keeps no file buffers.
     ASSERT_EQ(rexxtest::kovalt().call("KVTINFLATESTRING", {std::string()}).rc, 0u);
     rexxtest::tamwick().call("DETMWKSTRING", {std::string("0"), std::string()});
-    for (const FileReader& r : readers) {
+    for (const rexxtest::FileFunction& r : rexxtest::kFileFunctions) {
+        if (!r.gzip_source)
+            continue;
         for (size_t limit : {size_t{1000}, size_t{8000}, size_t{40000}, size_t{70000}}) {
             const std::string what = std::string(r.name) + ", requests above " +
                                      std::to_string(limit) + " bytes refused";

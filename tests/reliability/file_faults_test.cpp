@@ -366,8 +366,7 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
         EXPECT_EQ(r.value, "1") << f.name;
         const std::string written = rexxtest::read_file(target);
         if (f.gzip_source) {
-            const size_t block = f.library == rexxtest::kovalt ? 32768 : 4096;
-            const size_t blocks = decodable.size() / block * block;
+            const size_t blocks = decodable.size() / f.block * f.block;
             EXPECT_EQ(written.size(), blocks) << f.name << ": of " << decodable.size();
             EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
             continue;
@@ -387,8 +386,7 @@ TEST(FileFaults, SourceWhoseReadsFailPartWay)
         const rexxtest::CallResult r = f.library().call(f.entry, {src.plain, target});
         faults::disarm();
         EXPECT_EQ(r.value, "1") << f.name << ", a plain source";
-        const size_t block = f.library == rexxtest::kovalt ? 32768 : 4096;
-        EXPECT_TRUE(rexxtest::read_file(target) == data.substr(0, kAfter / block * block))
+        EXPECT_TRUE(rexxtest::read_file(target) == data.substr(0, kAfter / f.block * f.block))
             << f.name << ", a plain source";
     }
 }

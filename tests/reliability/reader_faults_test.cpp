@@ -3,6 +3,7 @@
 // member, a source rewritten while it is read, a close of the target that
 // fails, and reads that give a few bytes at a time.  This program exports
 // its own read() and close(), which come before libc's for the packages.
+#include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace fault {
 enum class Mode { none, fail_from, rewrite_on_second_reading, short_reads, close_fails };
@@ -93,18 +95,16 @@ extern "C" int close(int fd)
 
 namespace {
 
-struct Reader {
-    const char* name;
-    const rexxtest::Library& (*library)();
-    const char* entry;
-    size_t block;
-    const char* done;
-};
+using Reader = rexxtest::FileFunction;
 
-const Reader kReaders[] = {
-    {"kvtInflateFile", rexxtest::kovalt, "KVTINFLATEFILE", 32768, "0"},
-    {"DetmwkFile", rexxtest::tamwick, "DETMWKFILE", 4096, ""},
-};
+// The two readers, from the table of the four file functions.
+const std::vector<Reader> kReaders = [] {
+    std::vector<Reader> readers;
+    for (const Reader& f : rexxtest::kFileFunctions)
+        if (f.gzip_source)
+            readers.push_back(f);
+    return readers;
+}();
 
 const std::string kSource = "source.gz", kTarget = "target";
 

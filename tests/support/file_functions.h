@@ -4,6 +4,7 @@
 
 #include "rexx_call.h"
 
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -17,15 +18,16 @@ struct FileFunction {
     std::set<std::string> write_fails;  // statuses when writing the target fails
     std::set<std::string> close_fails;  // statuses when closing the target fails
     const char* done;                   // the status of success
+    size_t block;                       // a reader keeps whole blocks after a fault
 };
 
 // kvtDeflateFile's close of its target is part of finishing it ("4");
 // kvtInflateFile reports it as it does a write ("2").
 inline const FileFunction kFileFunctions[] = {
-    {"kvtDeflateFile", kovalt, "KVTDEFLATEFILE", false, {"2", "4"}, {"4"}, "0"},
-    {"kvtInflateFile", kovalt, "KVTINFLATEFILE", true, {"2"}, {"2"}, "0"},
-    {"TmwkFile", tamwick, "TMWKFILE", false, {"2"}, {"2"}, ""},
-    {"DetmwkFile", tamwick, "DETMWKFILE", true, {"2"}, {"2"}, ""},
+    {"kvtDeflateFile", kovalt, "KVTDEFLATEFILE", false, {"2", "4"}, {"4"}, "0", 32768},
+    {"kvtInflateFile", kovalt, "KVTINFLATEFILE", true, {"2"}, {"2"}, "0", 32768},
+    {"TmwkFile", tamwick, "TMWKFILE", false, {"2"}, {"2"}, "", 4096},
+    {"DetmwkFile", tamwick, "DETMWKFILE", true, {"2"}, {"2"}, "", 4096},
 };
 
 }  // namespace rexxtest
