@@ -11,12 +11,18 @@
 //                [--csv FILE]                     the peak resident sizes
 //   rexxgz_bench --write-data FILE --data KIND --size N
 //                                               N bytes of a data set, for readers.rexx
+//   rexxgz_bench --engines [--quick] [--kovalt LIB] [--tamwick LIB] [--work DIR]
+//                [--csv FILE]                     the fast engines' rows (engines.h)
+//   rexxgz_bench --paths [--quick] [--kovalt LIB] [--tamwick LIB] [--work DIR]
+//                [--csv FILE]                     the file readers' paths (paths.h)
 #include "check.h"
 #include "command.h"
 #include "datasets.h"
+#include "engines.h"
 #include "exports.h"
 #include "measure.h"
 #include "memory.h"
+#include "paths.h"
 #include "reference.h"
 
 #include <unistd.h>
@@ -42,6 +48,7 @@ constexpr int kDefaultLevel = 6;
 
 struct Options {
     std::string self;
+    std::string caller;
     std::string kovalt;
     std::string tamwick;
     std::string work = "/tmp";
@@ -52,6 +59,8 @@ struct Options {
     size_t size = 0;
     bool quick = false;
     bool memory = false;
+    bool engines = false;
+    bool paths = false;
     bool wall = false;
     bool child = false;
 };
@@ -598,6 +607,9 @@ int main(int argc, char** argv)
 #ifdef TAMWICK_LIBRARY
     opt.tamwick = TAMWICK_LIBRARY;
 #endif
+#ifdef CALL_PROGRAM
+    opt.caller = CALL_PROGRAM;
+#endif
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -605,6 +617,10 @@ int main(int argc, char** argv)
             opt.quick = true;
         else if (a == "--memory")
             opt.memory = true;
+        else if (a == "--engines")
+            opt.engines = true;
+        else if (a == "--paths")
+            opt.paths = true;
         else if (a == "--wall")
             opt.wall = true;
         else if (a == "--child")
@@ -626,7 +642,7 @@ int main(int argc, char** argv)
         else if (a == "--size" && has_value)
             opt.size = std::strtoull(argv[++i], nullptr, 10);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--memory] [--wall] [--only FUNCTION] [--data KIND] "
+            std::fprintf(stderr, "usage: %s [--quick] [--memory | --engines | --paths] [--wall] [--only FUNCTION] [--data KIND] "
                                  "[--kovalt LIB] [--tamwick LIB] [--work DIR] [--csv FILE]\n", argv[0]);
             return 2;
         }
@@ -635,6 +651,10 @@ int main(int argc, char** argv)
         return write_data_file(opt.write_data, opt.data, opt.size) ? 0 : 1;
     if (opt.memory)
         return memory(opt);
+    if (opt.engines)
+        return engine_rows(opt.kovalt, opt.tamwick, opt.work, opt.csv, opt.quick);
+    if (opt.paths)
+        return path_rows(opt.caller, opt.kovalt, opt.tamwick, opt.work, opt.csv, opt.quick);
     if (opt.wall)
         use_clock(Clock::wall);
     if (!opt.child)

@@ -38,14 +38,14 @@ double now()
     return ts.tv_sec + ts.tv_nsec * 1e-9 + seconds(children.ru_utime) + seconds(children.ru_stime);
 }
 
-namespace {
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
+
+namespace {
 
 // Seconds per run over `repeat` runs of `job`, or a negative value on failure.
 double sample(const Job& job, long repeat)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -32,5 +33,8 @@ Timing compare(const Job& ours, const Job& reference, const Plan& plan);
 
 // Seconds on the chosen clock.
 double now();
+
+// The median of `v` (not empty).
+double median(std::vector<double> v);
 
 }  // namespace bench

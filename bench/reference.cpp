@@ -5,6 +5,9 @@
 #if defined(REXXGZ_HAVE_LIBDEFLATE)
 #include <libdeflate.h>
 #endif
+#if defined(REXXGZ_HAVE_ISAL)
+#include <isa-l/crc.h>
+#endif
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -298,10 +301,37 @@ bool have_crc_gate()
 
 uint32_t crc_gate([[maybe_unused]] std::string_view data)
 {
-#if defined(REXXGZ_HAVE_LIBDEFLATE)
+#if defined(REXXGZ_HAVE_ISAL)
+    return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+#elif defined(REXXGZ_HAVE_LIBDEFLATE)
     return libdeflate_crc32(0, data.data(), data.size());
 #else
     return 0;
+#endif
+}
+
+size_t ceiling_inflate_string([[maybe_unused]] std::string_view member, [[maybe_unused]] size_t size)
+{
+#if defined(REXXGZ_HAVE_LIBDEFLATE)
+    struct Free { void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); } };
+    static const std::unique_ptr<libdeflate_decompressor, Free> kept(libdeflate_alloc_decompressor());
+    if (!kept || member.size() < kHeaderSize + kTrailerSize)
+        return static_cast<size_t>(-1);
+    Block block(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
+    if (!block)
+        return static_cast<size_t>(-1);
+    const auto* in = reinterpret_cast<const unsigned char*>(member.data()) + kHeaderSize;
+    size_t used = 0;
+    size_t made = 0;
+    if (libdeflate_deflate_decompress_ex(kept.get(), in, member.size() - kHeaderSize - kTrailerSize,
+                                         block.get(), size, &used, &made) != LIBDEFLATE_SUCCESS)
+        return static_cast<size_t>(-1);
+    const std::string_view out(reinterpret_cast<const char*>(block.get()), made);
+    const uint32_t crc = static_cast<uint32_t>(in[used] | in[used + 1] << 8 | in[used + 2] << 16 |
+                                               static_cast<uint32_t>(in[used + 3]) << 24);
+    return member_size(member) == made && crc_gate(out) == crc ? made : static_cast<size_t>(-1);
+#else
+    return static_cast<size_t>(-1);
 #endif
 }
 

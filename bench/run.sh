@@ -4,10 +4,12 @@
 # Prints the tables and writes them as CSV to BUILD_DIR/bench/: results.csv
 # (throughput against zlib), memory.csv (peak resident sizes) and rexx.csv
 # (the cost of one call from REXX, with and without glibc's heap trimming,
-# and against the gzip command) and readers.csv (the file readers from REXX
-# beside gzip -dc, pigz -dc, igzip -dc and libdeflate-gunzip -c); the whole
-# output also goes to
-# BUILD_DIR/bench/report.txt.  BENCH_QUICK=1 runs smaller sizes and fewer
+# and against the gzip command), readers.csv (the file readers from REXX
+# beside gzip -dc, pigz -dc, igzip -dc and libdeflate-gunzip -c), engines.csv
+# (what the fast engines leave behind and the string readers against their
+# ceiling) and paths.csv (the file readers as processes on files, /dev/null
+# and pipes beside igzip -dc and libdeflate-gunzip -c); the whole output
+# also goes to BUILD_DIR/bench/report.txt.  BENCH_QUICK=1 runs smaller sizes and fewer
 # repetitions; BENCH_ONLY=kvtDeflateString limits the table to one function;
 # BENCH_WALL=1 times by the wall clock instead of the processor time of the
 # work; BENCH_TMPDIR names the folder for the temporary files (default
@@ -73,6 +75,13 @@ run() {
         (cd "$work" && LD_LIBRARY_PATH="$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
             regina "$here/readers.rexx" "$out/readers.csv" "$rounds" "${files[@]}")
         rm -f "${files[@]}"
+        echo
+        echo "== The fast engines: ratios of times, ours over the other job's (medians, in turns)"
+        "$bench" --engines "${args[@]}" --csv "$out/engines.csv"
+        echo
+        echo "== The file readers' paths, each reader a process of its own beside the commands"
+        echo "   (wall clock, medians, in turns; ratios of times)"
+        "$bench" --paths "${args[@]}" --csv "$out/paths.csv"
     fi
     echo
     echo "CSV in $out"

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #if defined(REXXGZ_HAVE_ISAL)
+#include <immintrin.h>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #endif
@@ -41,6 +42,21 @@ Step zlib_step(InflateStream* s, const unsigned char* in, size_t in_size, size_t
 }
 
 #if defined(REXXGZ_HAVE_ISAL)
+// ISA-L's AVX2 and AVX-512 routines return with the upper halves of the
+// vector registers still in use.  Until something clears them, processors
+// that track that state slow the SSE code that runs next in the process
+// (zlib's deflate, say): a loop of one 64 KiB file read and one 1 MiB
+// deflate has run up to 1.44 times as long as the deflate alone.  So every
+// call into ISA-L is followed by this.
+__attribute__((target("avx"))) void zero_upper_avx() { _mm256_zeroupper(); }
+
+void after_isal()
+{
+    // vzeroupper faults where the processor or the system lacks AVX.
+    if (__builtin_cpu_supports("avx"))
+        zero_upper_avx();
+}
+
 inflate_state* isal_state(InflateStream* s) { return reinterpret_cast<inflate_state*>(s->isal.get()); }
 
 Step isal_step(InflateStream* s, const unsigned char* in, size_t in_size, size_t* used,
@@ -53,6 +69,7 @@ Step isal_step(InflateStream* s, const unsigned char* in, size_t in_size, size_t
     st->next_out = out;
     st->avail_out = static_cast<uint32_t>(std::min<size_t>(out_size, UINT32_MAX));
     const int rc = isal_inflate(st);
+    after_isal();
     *used = in_step - st->avail_in;
     *made = static_cast<size_t>(st->next_out - out);
     if (rc < 0)
@@ -72,6 +89,7 @@ uint32_t crc32_update(uint32_t crc, const unsigned char* data, size_t size)
         data += n;
         size -= n;
     }
+    after_isal();
     return crc;
 #else
     while (size > 0) {
@@ -84,7 +102,7 @@ uint32_t crc32_update(uint32_t crc, const unsigned char* data, size_t size)
 #endif
 }
 
-bool inflate_start(InflateStream* s, Engine engine)
+bool inflate_start(InflateStream* s, [[maybe_unused]] Engine engine)
 {
 #if defined(REXXGZ_HAVE_ISAL)
     if (engine == Engine::isal) {

@@ -57,7 +57,8 @@ size_t inflate_read_ahead(const InflateStream& s);
 uint32_t inflate_crc(const InflateStream& s);
 
 // `crc` carried on over `size` bytes at `data`, with the fastest code
-// built in (ISA-L's where it is, zlib's crc32 otherwise).
+// built in (ISA-L's where it is, zlib's crc32 otherwise).  Like every call
+// here that runs ISA-L, it returns with the upper vector state cleared.
 uint32_t crc32_update(uint32_t crc, const unsigned char* data, size_t size);
 
 }  // namespace rexxgz

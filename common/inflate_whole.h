@@ -1,5 +1,6 @@
 // Whole-buffer inflate of one gzip member's deflate data on a fast engine
-// (libdeflate), for the string readers.
+// (libdeflate), for the string readers, its output checked with the fastest
+// CRC-32 built in (ISA-L's where it is, else libdeflate's).
 //
 // libdeflate accepts a few streams that zlib refuses (symbols 286 and 287 in
 // fixed blocks, HLIT above 286 or HDIST above 30, a code-length repeat past
