@@ -7,7 +7,7 @@
 
 #include "frame.h"
 #include "header.h"
-#include "inflate_whole.h"
+#include "first_block.h"
 
 #include <zlib.h>
 
@@ -112,22 +112,12 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     const size_t most =
         compressed <= limit / kMaxDeflateRatio ? compressed * kMaxDeflateRatio : limit;
     const size_t isize = get_le32(input + n - 4);
-    size_t first_size = isize > 0 && isize <= most ? isize : step;
-
-    RexxBlock first = rexx_block(first_size);
-    if (!first && first_size != step) {
-        first_size = step;
-        first = rexx_block(first_size);
-    }
-    if (!first)
+    FirstBlock first = first_block(input + h, compressed, static_cast<uint32_t>(isize),
+                                   isize > 0 && isize <= most ? isize : step, step);
+    if (!first.block)
         return report(retstr, room, kStatusTarget);
-
-    // The fast engine's output is taken only when the trailer behind it
-    // gives its CRC-32 and length; anything else is zlib's to decide, from
-    // the start, exactly as without the engine.
-    size_t made = 0;
-    if (isize <= first_size && inflate_whole(input + h, compressed, bytes(first), isize, &made))
-        return hand_over(retstr, first.release(), made);
+    if (first.whole)
+        return hand_over(retstr, first.block.release(), first.made);
 
     ZStream stream;
     if (stream.init_inflate(kRawWindowBits) != Z_OK)
@@ -135,20 +125,20 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     z_stream* strm = stream.get();
     strm->next_in = const_cast<unsigned char*>(input + h);
     strm->avail_in = static_cast<uInt>(compressed);
-    strm->next_out = bytes(first);
-    strm->avail_out = static_cast<uInt>(first_size);
+    strm->next_out = bytes(first.block);
+    strm->avail_out = static_cast<uInt>(first.size);
 
     bool ended = false;
     if (!inflate_some(strm, &ended))
         return report(retstr, room, kStatusTarget);
     if (ended)
-        return hand_over(retstr, first.release(), strm->total_out);
+        return hand_over(retstr, first.block.release(), strm->total_out);
 
     // The first block is full, or the data ended early.  Go on in a larger
     // block, sized for the whole result by the expansion seen so far, so that
     // the output is mostly written once and handed over without a copy.
-    RexxBlock block = std::move(first);
-    size_t capacity = first_size;
+    RexxBlock block = std::move(first.block);
+    size_t capacity = first.size;
     while (!ended) {
         if (strm->avail_out != 0 || capacity == limit)
             return report(retstr, room, kStatusTarget);

@@ -12,7 +12,7 @@
 #include "arguments.h"
 #include "frame.h"
 #include "gzip_format.h"
-#include "inflate_whole.h"
+#include "first_block.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,23 +86,16 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
     // Deflate data over 4 MiB can fill more than a 32-bit size_t counts.
     const size_t plausible =
         size <= SIZE_MAX / kMaxDeflateRatio ? size * kMaxDeflateRatio : SIZE_MAX;
-    size_t first = std::max<size_t>(1, std::min<size_t>(isize, plausible));
-    RexxBlock block = rexx_block(first);
-    if (!block && first > kMinChunk) {
-        first = kMinChunk;
-        block = rexx_block(first);
-    }
-    if (!block)
+    const size_t want = std::max<size_t>(1, std::min<size_t>(isize, plausible));
+    FirstBlock head = first_block(data, size, isize, want, std::min(want, kMinChunk));
+    if (!head.block)
         return false;
-
-    // The fast engine's output is taken only when the trailer behind it
-    // gives its CRC-32 and length; anything else is zlib's to decide, from
-    // the start, exactly as without the engine.
-    size_t made = 0;
-    if (isize <= first && inflate_whole(data, size, bytes(block), isize, &made)) {
-        hand_over(retstr, block.release(), made);
+    if (head.whole) {
+        hand_over(retstr, head.block.release(), head.made);
         return true;
     }
+    RexxBlock block = std::move(head.block);
+    const size_t first = head.size;
 
     ZStream stream;
     if (stream.init_inflate(kRawWindowBits) != Z_OK)
