@@ -1,6 +1,6 @@
 #include "file.h"
 
-#include "file_system.h"
+#include "file/system.h"
 
 #include <fcntl.h>
 #if defined(_WIN32)
@@ -31,19 +31,6 @@ bool Descriptor::close()
     if (fd_ < 0)
         return true;
     return ::close(release()) == 0;
-}
-
-bool read_file_name(const RXSTRING& arg, FileName* name)
-{
-    const size_t length = arg.strlength;
-    if (!arg.strptr || length == SIZE_MAX || std::memchr(arg.strptr, '\0', length))
-        return false;
-    name->text.reset(static_cast<char*>(std::malloc(length + 1)));
-    if (!name->text)
-        return false;
-    std::memcpy(name->text.get(), arg.strptr, length);
-    name->text.get()[length] = '\0';
-    return true;
 }
 
 bool open_source(const char* name, Descriptor* fd, FileIdentity* identity)

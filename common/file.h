@@ -1,28 +1,42 @@
 // The file layer of the file functions: names, opening, and moving bytes.
 #pragma once
 
-#define INCL_RXFUNC
-#include <rexxsaa.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-#include "holders.h"
 
 namespace rexxgz {
 
-// A file name as the system takes it: the argument's bytes and a zero.
-struct FileName {
-    std::unique_ptr<char, Free> text;
-    const char* c_str() const { return text.get(); }
+// An open file descriptor, closed when the owner goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    // Gives the descriptor up to the caller, who closes it from then on.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
+    // Closes now; false when the system reports an error.
+    bool close();
+
+private:
+    int fd_;
 };
 
-// Copies the name held by `arg`, read within its length.  False when the
-// argument is omitted, when its bytes hold a zero byte (such a name names
-// no file, not even a shortened one), or when no memory is had.
-bool read_file_name(const RXSTRING& arg, FileName* name);
 
 // Which file an open descriptor reaches, whatever name reached it: device
 // and inode number, or on Windows volume serial number and file index.
@@ -96,7 +110,7 @@ ssize_t read_some(int fd, void* buffer, size_t size);
 // write fails or takes no bytes.
 bool write_all(int fd, const void* buffer, size_t size);
 
-// The rest of the layer is per platform (file_posix.cpp, file_win32.cpp).
+// The rest of the layer is per platform (file/posix.cpp, file/win32.cpp).
 
 // Up to `size` bytes at `offset`, with the descriptor's own position as it
 // was after: the count, 0 at the end, -1 on failure.

@@ -1,7 +1,7 @@
 #include "gunzip_file.h"
 
-#include "gunzip_input.h"
-#include "gunzip_output.h"
+#include "gunzip/input.h"
+#include "gunzip/output.h"
 #include "gzip_format.h"
 #include "zalloc.h"
 
@@ -117,16 +117,16 @@ Result make_room(Reader* r, const Member& m)
             return Result::bad_data;
     }
     if (out.fd.valid())
-        return write_out(&out, out.filled) ? Result::ok : Result::target_failed;
+        return output_write(&out, out.filled) ? Result::ok : Result::target_failed;
     const bool fast = r->stream.engine != Engine::zlib;
     const size_t before = static_cast<size_t>(m.out_start);  // nothing written yet
     if (fast && !zlib_agrees(r->in.fd, m.in_start, out.buf + before, out.filled - before))
         return Result::redo;
-    if (!open_output(&out))
+    if (!output_open(&out))
         return Result::target_failed;
     if (fast && !out.cuttable)
         return Result::redo;
-    return write_out(&out, out.filled / out.block * out.block) ? Result::ok
+    return output_write(&out, out.filled / out.block * out.block) ? Result::ok
                                                                 : Result::target_failed;
 }
 
@@ -135,7 +135,7 @@ Result read_header(Input* in)
 {
     unsigned char fixed[kHeaderSize];
     for (unsigned char& b : fixed) {
-        const int c = next_byte(in);
+        const int c = input_next_byte(in);
         if (c < 0)
             return c == kEnd ? Result::cut_short : Result::read_failed;
         b = static_cast<unsigned char>(c);
@@ -147,7 +147,7 @@ Result read_header(Input* in)
     // Takes one byte into the header CRC; false at the end or a failed read.
     int c = 0;
     auto take = [&] {
-        c = next_byte(in);
+        c = input_next_byte(in);
         if (c < 0)
             return false;
         const unsigned char b = static_cast<unsigned char>(c);
@@ -175,8 +175,8 @@ Result read_header(Input* in)
         } while (c != 0);
     }
     if (flags & kFlagHeaderCrc) {
-        const int lo = next_byte(in);
-        const int hi = lo < 0 ? lo : next_byte(in);
+        const int lo = input_next_byte(in);
+        const int hi = lo < 0 ? lo : input_next_byte(in);
         if (hi < 0)
             return hi == kEnd ? Result::cut_short : Result::read_failed;
         if (static_cast<uint32_t>(lo | hi << 8) != (crc & 0xFFFF))
@@ -198,7 +198,7 @@ Result inflate_member(Reader* r, const Member& m, Engine engine)
         const Result room = make_room(r, m);
         if (room != Result::ok)
             return room;
-        if (in.pos == in.end && refill(&in) < 0)
+        if (in.pos == in.end && input_refill(&in) < 0)
             return Result::read_failed;
         size_t used, made;
         const Step step = inflate_step(&r->stream, in.buf + in.pos, in.end - in.pos, &used,
@@ -213,11 +213,11 @@ Result inflate_member(Reader* r, const Member& m, Engine engine)
         if (used == 0 && made == 0)  // no progress: the data end early
             return in.pos == in.end && in.at_end ? Result::cut_short : Result::bad_data;
     }
-    if (!give_back(&in, inflate_read_ahead(r->stream)))
+    if (!input_give_back(&in, inflate_read_ahead(r->stream)))
         return Result::read_failed;
     unsigned char trailer[kTrailerSize];
     for (unsigned char& b : trailer) {
-        const int c = next_byte(&in);
+        const int c = input_next_byte(&in);
         if (c < 0)
             return c == kEnd ? Result::cut_short : Result::read_failed;
         b = static_cast<unsigned char>(c);
@@ -256,7 +256,7 @@ Result rewind(Reader* r, const Member& m)
     }
     Tally& t = in.tally;
     t = Tally{t.high > m.in_start, true, m.in_start, t.high, 0, t.crc, false};
-    return seek_input(&in, m.in_start) ? Result::ok : Result::read_failed;
+    return input_seek(&in, m.in_start) ? Result::ok : Result::read_failed;
 }
 
 // Decodes the member whose header has been read: on the preferred engine
@@ -268,8 +268,8 @@ Result rewind(Reader* r, const Member& m)
 Result decode_member(Reader* r, Member* m)
 {
     Input& in = r->in;
-    m->in_start = position(in);
-    m->out_start = total(r->out);
+    m->in_start = input_position(in);
+    m->out_start = output_total(r->out);
     const bool fast = r->engine != Engine::zlib && !second_reading_pending(in) &&
                       (!r->out.fd.valid() || r->out.cuttable);
     if (fast) {
@@ -279,7 +279,7 @@ Result decode_member(Reader* r, Member* m)
     Result result = inflate_member(r, *m, fast ? r->engine : Engine::zlib);
     if (fast)
         in.tally.on = false;
-    const bool short_member = result == Result::ok && total(r->out) - m->out_start < r->out.block;
+    const bool short_member = result == Result::ok && output_total(r->out) - m->out_start < r->out.block;
     // Anything else zlib decides, a read that fails included: it fails
     // zlib's reading too where it lasts.
     if (!fast || (result == Result::ok && !short_member) || result == Result::target_failed ||
@@ -300,7 +300,7 @@ Result copy_plain(Reader* r)
         if (room != Result::ok)
             return room;
         if (r->in.pos == r->in.end) {
-            const ssize_t got = refill(&r->in);
+            const ssize_t got = input_refill(&r->in);
             if (got <= 0)
                 return got == 0 ? Result::ok : Result::read_failed;
         }
@@ -319,7 +319,7 @@ Result zeros_to_end(Input* in)
         if (!std::all_of(in->buf + in->pos, in->buf + in->end, [](unsigned char c) { return c == 0; }))
             return Result::bad_data;
         in->pos = in->end;
-        const ssize_t got = refill(in);
+        const ssize_t got = input_refill(in);
         if (got <= 0)
             return got == 0 ? Result::ok : Result::read_failed;
     }
@@ -344,7 +344,7 @@ Result read_members(Reader* r, bool* after)
         if (r->in.tally.differs)
             return Result::bad_data;
         *after = true;
-        if (!have(&r->in, 2))
+        if (!input_have(&r->in, 2))
             return Result::read_failed;
         if (!is_magic(r->in))
             return zeros_to_end(&r->in);
@@ -390,7 +390,7 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
 
     bool after = false;  // all members are in: junk behind them keeps them all
     Result result;
-    if (!have(&r.in, 2))
+    if (!input_have(&r.in, 2))
         result = Result::read_failed;
     else if (is_magic(r.in))
         result = read_members(&r, &after);
@@ -408,11 +408,11 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
         if (r.in.tally.differs) {
             // The source changed: of what was read twice, nothing counts.
             result = Result::bad_data;
-            settled = settle(&r.out, r.read_again_from, false);
+            settled = output_settle(&r.out, r.read_again_from, false);
         } else if (result == Result::ok || after) {
-            settled = open_output(&r.out) && settle(&r.out, total(r.out), true);
+            settled = output_open(&r.out) && output_settle(&r.out, output_total(r.out), true);
         } else {
-            settled = settle(&r.out, total(r.out), false);
+            settled = output_settle(&r.out, output_total(r.out), false);
         }
     }
     Outcome outcome = outcome_of(result);

@@ -14,35 +14,6 @@
 
 namespace rexxgz {
 
-// An open file descriptor, closed when the owner goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-    // Gives the descriptor up, to a zlib stream that closes it from then on.
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd)
-    {
-        close();
-        fd_ = fd;
-    }
-    // Closes now; false when the system reports an error.
-    bool close();
-
-private:
-    int fd_;
-};
-
 // A z_stream, ended (deflateEnd or inflateEnd) when the owner goes if it
 // was set up.
 class ZStream {
@@ -81,30 +52,6 @@ private:
 
     z_stream strm_{};
     int (*end_)(z_streamp) = nullptr;
-};
-
-// A zlib gzip-file stream; gzclose() also closes its descriptor.
-class GzFile {
-public:
-    explicit GzFile(gzFile gz = nullptr) : gz_(gz) {}
-    ~GzFile() { close(); }
-    GzFile(const GzFile&) = delete;
-    GzFile& operator=(const GzFile&) = delete;
-
-    explicit operator bool() const { return gz_ != nullptr; }
-    gzFile get() const { return gz_; }
-    // Finishes the stream now; the value of gzclose().
-    int close()
-    {
-        if (!gz_)
-            return Z_OK;
-        const gzFile gz = gz_;
-        gz_ = nullptr;
-        return gzclose(gz);
-    }
-
-private:
-    gzFile gz_;
 };
 
 // Result storage that passes to the interpreter once released.

@@ -38,7 +38,7 @@ libdeflate_decompressor* take_decompressor()
     return libdeflate_alloc_decompressor();
 }
 
-void give_back(libdeflate_decompressor* d)
+void keep_decompressor(libdeflate_decompressor* d)
 {
     for (std::atomic<libdeflate_decompressor*>& slot : kept) {
         libdeflate_decompressor* empty = nullptr;
@@ -126,7 +126,7 @@ bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
     size_t made = 0;
     const libdeflate_result rc =
         libdeflate_deflate_decompress_ex(d, in, in_size, out, out_size, &used, &made);
-    give_back(d);
+    keep_decompressor(d);
     if (rc != LIBDEFLATE_SUCCESS)
         return false;
     const unsigned char* trailer = in + used;

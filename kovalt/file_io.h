@@ -2,6 +2,7 @@
 #pragma once
 
 #include "file.h"
+#include "file_argument.h"
 #include "frame.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // that no child process inherits, and identities that tell files apart by
 // volume serial number and file index.
 #include "file.h"
-#include "file_system.h"
+#include "file/system.h"
 #include "test_files.h"
 
 #include <windows.h>

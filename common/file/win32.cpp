@@ -1,6 +1,6 @@
 // The file layer on Windows, on the C run time's descriptors.  _open passes
 // the name to CreateFileA: the interpreter's bytes in the ANSI code page.
-#include "file_system.h"
+#include "file/system.h"
 
 #include <windows.h>
 #include <fcntl.h>

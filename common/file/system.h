@@ -1,5 +1,5 @@
 // What the file layer needs of the system, one file per platform:
-// file_posix.cpp and file_win32.cpp.
+// file/posix.cpp and file/win32.cpp.  Private to the file layer (file.cpp).
 #pragma once
 
 #include "file.h"

@@ -1,4 +1,4 @@
-#include "gunzip_input.h"
+#include "gunzip/input.h"
 
 #include "inflate_stream.h"
 
@@ -25,7 +25,7 @@ void tally_read(Tally* t, const unsigned char* data, int64_t at, size_t size)
     }
 }
 
-ssize_t refill(Input* in)
+ssize_t input_refill(Input* in)
 {
     if (in->at_end)
         return 0;
@@ -44,7 +44,7 @@ ssize_t refill(Input* in)
     return got;
 }
 
-bool seek_input(Input* in, int64_t offset)
+bool input_seek(Input* in, int64_t offset)
 {
     if (!set_position(in->fd, offset))
         return false;
@@ -54,33 +54,33 @@ bool seek_input(Input* in, int64_t offset)
     return true;
 }
 
-int next_byte(Input* in)
+int input_next_byte(Input* in)
 {
     if (in->pos == in->end) {
-        const ssize_t got = refill(in);
+        const ssize_t got = input_refill(in);
         if (got <= 0)
             return got == 0 ? kEnd : kReadFailed;
     }
     return in->buf[in->pos++];
 }
 
-bool have(Input* in, size_t want)
+bool input_have(Input* in, size_t want)
 {
     while (in->end - in->pos < want) {
-        const ssize_t got = refill(in);
+        const ssize_t got = input_refill(in);
         if (got <= 0)
             return got == 0;
     }
     return true;
 }
 
-bool give_back(Input* in, size_t ahead)
+bool input_give_back(Input* in, size_t ahead)
 {
     if (ahead <= in->pos) {
         in->pos -= ahead;
         return true;
     }
-    return seek_input(in, position(*in) - static_cast<int64_t>(ahead));
+    return input_seek(in, input_position(*in) - static_cast<int64_t>(ahead));
 }
 
 }  // namespace rexxgz

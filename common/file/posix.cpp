@@ -1,4 +1,4 @@
-#include "file_system.h"
+#include "file/system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,12 @@
 namespace rexxgz::file_system {
 
 namespace {
+
+// Text that the C library allocated (getcwd, realpath).
+struct FreeText {
+    void operator()(char* p) const { std::free(p); }
+};
+using SystemText = std::unique_ptr<char, FreeText>;
 
 // Symbolic links followed in one name at most, as the kernel's own limit.
 constexpr int kMaxLinks = 40;
@@ -66,7 +72,7 @@ int stream_number(const char* name)
 {
     std::string resolved;
     if (name[0] != '/') {
-        std::unique_ptr<char, Free> here(::getcwd(nullptr, 0));
+        SystemText here(::getcwd(nullptr, 0));
         if (!here)
             return -1;
         resolved = here.get();
@@ -185,9 +191,9 @@ namespace {
 
 // The path that the links of `name` lead to, when it reaches the regular
 // file `made`, else nothing: a link stays, the file goes.
-std::unique_ptr<char, Free> path_of(const char* name, const FileIdentity& made)
+SystemText path_of(const char* name, const FileIdentity& made)
 {
-    std::unique_ptr<char, Free> path(::realpath(name, nullptr));
+    SystemText path(::realpath(name, nullptr));
     struct stat info;
     if (!path || ::stat(path.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<uint64_t>(info.st_dev) != made.volume ||
@@ -200,7 +206,7 @@ std::unique_ptr<char, Free> path_of(const char* name, const FileIdentity& made)
 
 int hold(const char* name, const FileIdentity& made)
 {
-    const std::unique_ptr<char, Free> path = path_of(name, made);
+    const SystemText path = path_of(name, made);
     if (!path)
         return -1;
     const int fd = open_retried(path.get(), O_PATH);
@@ -217,7 +223,7 @@ void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
     // While `fd` is open the identity is the call's file's alone.  Without
     // one (no hold could be had) the check is made all the same.
     if (made.regular) {
-        if (const std::unique_ptr<char, Free> path = path_of(name, made))
+        if (const SystemText path = path_of(name, made))
             ::unlink(path.get());
     }
     fd->close();

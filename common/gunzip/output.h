@@ -30,21 +30,21 @@ struct Output {
 };
 
 // All the bytes decoded so far, written or held.
-inline uint64_t total(const Output& out) { return out.written + out.filled; }
+inline uint64_t output_total(const Output& out) { return out.written + out.filled; }
 
 // Opens the target; only a regular file that this call created or emptied
 // (`made`) starts at offset 0 and may be cut back, and the null device,
 // which keeps nothing, is as good.  Any other target keeps
 // whatever it had and whatever was written to it.
-bool open_output(Output* out);
+bool output_open(Output* out);
 
 // Writes the first `size` bytes held and keeps the rest.
-bool write_out(Output* out, size_t size);
+bool output_write(Output* out, size_t size);
 
 // Leaves the target with the full blocks of the first `keep` bytes decoded
 // (all of them when `whole`): what is held is written, or, where the target
 // already holds more and may be cut back, the target is cut back.  Before
 // one full block the target is left as it was.
-bool settle(Output* out, uint64_t keep, bool whole);
+bool output_settle(Output* out, uint64_t keep, bool whole);
 
 }  // namespace rexxgz

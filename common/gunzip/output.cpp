@@ -1,10 +1,10 @@
-#include "gunzip_output.h"
+#include "gunzip/output.h"
 
 #include <cstring>
 
 namespace rexxgz {
 
-bool open_output(Output* out)
+bool output_open(Output* out)
 {
     if (out->fd.valid())
         return true;
@@ -15,11 +15,11 @@ bool open_output(Output* out)
     return true;
 }
 
-bool write_out(Output* out, size_t size)
+bool output_write(Output* out, size_t size)
 {
     if (size == 0)
         return true;
-    if (!open_output(out) || !write_all(out->fd.get(), out->buf, size))
+    if (!output_open(out) || !write_all(out->fd.get(), out->buf, size))
         return false;
     out->written += size;
     out->filled -= size;
@@ -27,12 +27,12 @@ bool write_out(Output* out, size_t size)
     return true;
 }
 
-bool settle(Output* out, uint64_t keep, bool whole)
+bool output_settle(Output* out, uint64_t keep, bool whole)
 {
     if (!whole)
         keep = keep / out->block * out->block;
     if (keep >= out->written)
-        return write_out(out, static_cast<size_t>(keep - out->written));
+        return output_write(out, static_cast<size_t>(keep - out->written));
     out->filled = 0;
     // Never the case where nothing is written while a second reading is
     // pending: a target the call did not make keeps all it was given.

@@ -41,27 +41,27 @@ struct Input {
 };
 
 // The offset of the next byte to take.
-inline int64_t position(const Input& in) { return in.offset - static_cast<int64_t>(in.end - in.pos); }
+inline int64_t input_position(const Input& in) { return in.offset - static_cast<int64_t>(in.end - in.pos); }
 
 // Reads more behind the bytes not yet taken: the count, 0 at the end of
 // the source, -1 when a read fails.
-ssize_t refill(Input* in);
+ssize_t input_refill(Input* in);
 
 // Reads the source again from `offset`.
-bool seek_input(Input* in, int64_t offset);
+bool input_seek(Input* in, int64_t offset);
 
 constexpr int kEnd = -1;
 constexpr int kReadFailed = -2;
 
 // The next byte of the source, kEnd or kReadFailed.
-int next_byte(Input* in);
+int input_next_byte(Input* in);
 
 // Makes at least `want` bytes available unless the source ends first;
 // false when a read fails.
-bool have(Input* in, size_t want);
+bool input_have(Input* in, size_t want);
 
 // Puts back `ahead` bytes taken past the point the reading stands at (what
 // a fast engine read past the end of the deflate data).
-bool give_back(Input* in, size_t ahead);
+bool input_give_back(Input* in, size_t ahead);
 
 }  // namespace rexxgz
