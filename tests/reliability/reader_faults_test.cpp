@@ -55,7 +55,8 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size)
         if (at < fault::highest && !fault::rewritten) {
             const int out = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY);
             if (out >= 0) {
-                (void)::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
+                [[maybe_unused]] const ssize_t written =
+                    ::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
                 ::close(out);
             }
             fault::rewritten = true;

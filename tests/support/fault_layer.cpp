@@ -222,8 +222,9 @@ int fl_close(int fd)
     if (!file->writes || !faults::state().plan.close_fails)
         return next(fd);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        ::ftruncate(fd, st.st_size / 2);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size / 2);
+    }
     next(fd);
     ++faults::state().report.closes_failed;
     errno = EIO;
