@@ -19,9 +19,12 @@ constexpr Registration both_names(const char* rexx) { return {rexx, rexx}; }
 constexpr char kModule[] = "KOVALT";
 
 constexpr Registration kRegistrations[] = {
-    both_names(rexx_name::KVTUNLOADFUNCS),   both_names(rexx_name::KVTLOADFUNCS),
-    both_names(rexx_name::KVTDEFLATEFILE),   both_names(rexx_name::KVTINFLATEFILE),
-    both_names(rexx_name::KVTDEFLATESTRING), both_names(rexx_name::KVTINFLATESTRING),
+    both_names(rexx_name::KVTUNLOADFUNCS),
+    both_names(rexx_name::KVTLOADFUNCS),
+    both_names(rexx_name::KVTDEFLATEFILE),
+    both_names(rexx_name::KVTINFLATEFILE),
+    both_names(rexx_name::KVTDEFLATESTRING),
+    both_names(rexx_name::KVTINFLATESTRING),
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
