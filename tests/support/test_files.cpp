@@ -40,6 +40,9 @@ std::string fresh_folder()
     std::abort();
 }
 
+// CTest starts each test in its scratch folder, so a name relative to the
+// working folder lands there too; run by hand, the program moves into the
+// fresh folder that it made, for the same to hold.
 const std::string& scratch_folder()
 {
     static const std::string folder = [] {
@@ -47,11 +50,18 @@ const std::string& scratch_folder()
         if (dir && *dir)
             return std::string(dir);
         std::string made = fresh_folder();
-        std::fprintf(stderr, "TEST_SCRATCH is not set: scratch files go to %s\n", made.c_str());
+        std::error_code error;
+        std::filesystem::current_path(made, error);
+        std::fprintf(stderr, "TEST_SCRATCH is not set: scratch files go to %s%s\n", made.c_str(),
+                     error ? ", but the program cannot work there" : "");
         return made;
     }();
     return folder;
 }
+
+// Made before main, so that no file of the program lands in the folder it
+// was started in.
+const bool kScratchReady = !scratch_folder().empty();
 }  // namespace
 
 std::string scratch(const std::string& name)
