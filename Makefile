@@ -1,6 +1,10 @@
 # The two set-up commands are `make demo` and `make check`; each installs what
 # is missing, configures and builds with CMake into build/, and runs.
 
+# Only what a user needs on the console: no "Entering directory" line from
+# each make that cmake --build starts below this one.
+MAKEFLAGS += --no-print-directory
+
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -6,23 +6,25 @@ namespace kovalt {
 
 namespace {
 
-// What kvtLoadFuncs registers and kvtUnloadFuncs drops: REXX name and entry
-// name, the same in every row.  Regina matches the mixed-case entry names
-// against the upper-case exports without regard to case.
+// What kvtLoadFuncs registers and kvtUnloadFuncs drops, in this order: REXX
+// name and entry name, the same in every row.  Regina matches the mixed-case
+// entry names against the upper-case exports without regard to case.
 struct Registration {
     const char* function;
     const char* entry;
 };
 
+constexpr Registration both_names(const char* rexx) { return {rexx, rexx}; }
+
 constexpr char kModule[] = "KOVALT";
 
 constexpr Registration kRegistrations[] = {
-    {"kvtUnloadFuncs", "kvtUnloadFuncs"},
-    {"kvtLoadFuncs", "kvtLoadFuncs"},
-    {"kvtDeflateFile", "kvtDeflateFile"},
-    {"kvtInflateFile", "kvtInflateFile"},
-    {"kvtDeflateString", "kvtDeflateString"},
-    {"kvtInflateString", "kvtInflateString"},
+    both_names(rexx_name::KVTUNLOADFUNCS),
+    both_names(rexx_name::KVTLOADFUNCS),
+    both_names(rexx_name::KVTDEFLATEFILE),
+    both_names(rexx_name::KVTINFLATEFILE),
+    both_names(rexx_name::KVTDEFLATESTRING),
+    both_names(rexx_name::KVTINFLATESTRING),
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

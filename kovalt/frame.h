@@ -6,19 +6,25 @@
 #include <rexxsaa.h>
 
 #include "entry.h"
+#include "exports.h"
 #include "holders.h"
 
 #include <cstddef>
 
 // The exports; Regina resolves the mixed-case entry names against these.
-REXXGZ_ENTRY(KVTLOADFUNCS);
-REXXGZ_ENTRY(KVTDEFLATEFILE);
-REXXGZ_ENTRY(KVTINFLATEFILE);
-REXXGZ_ENTRY(KVTUNLOADFUNCS);
-REXXGZ_ENTRY(KVTDEFLATESTRING);
-REXXGZ_ENTRY(KVTINFLATESTRING);
+#define KOVALT_DECLARE(name, ordinal, rexx) REXXGZ_ENTRY(name);
+KOVALT_EXPORTS(KOVALT_DECLARE)
+#undef KOVALT_DECLARE
 
 namespace kovalt {
+
+// The REXX name of each export, under the export's own name:
+// rexx_name::KVTLOADFUNCS is "kvtLoadFuncs".
+namespace rexx_name {
+#define KOVALT_REXX_NAME(name, ordinal, rexx) inline constexpr char name[] = rexx;
+KOVALT_EXPORTS(KOVALT_REXX_NAME)
+#undef KOVALT_REXX_NAME
+}  // namespace rexx_name
 
 // The shared layer: holders, file layer, gzip format, result storage.
 using namespace rexxgz;

@@ -7,12 +7,9 @@ namespace {
 using namespace rexxgz::oorexx;
 
 constexpr RoutineEntry kRoutines[] = {
-    classic_routine("kvtLoadFuncs", KVTLOADFUNCS),
-    classic_routine("kvtDeflateFile", KVTDEFLATEFILE),
-    classic_routine("kvtInflateFile", KVTINFLATEFILE),
-    classic_routine("kvtUnloadFuncs", KVTUNLOADFUNCS),
-    classic_routine("kvtDeflateString", KVTDEFLATESTRING),
-    classic_routine("kvtInflateString", KVTINFLATESTRING),
+#define ROUTINE(name, ordinal, rexx) classic_routine(rexx, name),
+    KOVALT_EXPORTS(ROUTINE)
+#undef ROUTINE
     kLastRoutine,
 };
 

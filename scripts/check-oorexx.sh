@@ -31,14 +31,16 @@ build_oorexx() {
         mkdir -p "$dest/src"
         echo "check-oorexx: building ooRexx from $archive into $dest" >&2
         tar -xzf "$archive" -C "$dest/src" --strip-components=1
-        cmake -S "$dest/src" -B "$dest/build" -DCMAKE_BUILD_TYPE=Release >"$dest/configure.log" \
+        # ooRexx's own output, its compiler's warnings with it, goes to the
+        # logs, which are shown only when a step fails.
+        cmake -S "$dest/src" -B "$dest/build" -DCMAKE_BUILD_TYPE=Release >"$dest/configure.log" 2>&1 \
             || { cat "$dest/configure.log" >&2; exit 1; }
         # Making rexx.img runs ooRexx, whose first call starts an rxapi
         # daemon: one of our own, stopped afterwards, so none is left.
-        cmake --build "$dest/build" -j "$jobs" --target rxapi >"$dest/build.log" \
+        cmake --build "$dest/build" -j "$jobs" --target rxapi >"$dest/build.log" 2>&1 \
             || { tail -40 "$dest/build.log" >&2; exit 1; }
         OOREXX_REXX=$dest/build/bin/rexx scripts/with-rxapi.sh \
-            cmake --build "$dest/build" -j "$jobs" >>"$dest/build.log" \
+            cmake --build "$dest/build" -j "$jobs" >>"$dest/build.log" 2>&1 \
             || { tail -40 "$dest/build.log" >&2; exit 1; }
         touch "$dest/built"
     fi

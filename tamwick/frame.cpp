@@ -8,9 +8,10 @@ namespace {
 
 constexpr const char kModuleName[] = "TAMWICK";
 
+// What TMWKLOADFUNCS registers and TMWKUNLOADFUNCS drops, in this order.
 // Each text is both the REXX function name and the entry name.
-constexpr const char* const kWorkers[] = {"TmwkFile", "DetmwkFile", "TmwkString",
-                                          "DetmwkString"};
+constexpr const char* const kWorkers[] = {rexx_name::TMWKFILE, rexx_name::DETMWKFILE,
+                                          rexx_name::TMWKSTRING, rexx_name::DETMWKSTRING};
 
 }  // namespace
 

@@ -6,20 +6,25 @@
 #include <rexxsaa.h>
 
 #include "entry.h"
+#include "exports.h"
 #include "holders.h"
 
 #include <cstddef>
 
 // The exports; Regina resolves the mixed-case entry names against these.
-
-REXXGZ_ENTRY(DETMWKFILE);
-REXXGZ_ENTRY(TMWKSTRING);
-REXXGZ_ENTRY(TMWKLOADFUNCS);
-REXXGZ_ENTRY(TMWKFILE);
-REXXGZ_ENTRY(DETMWKSTRING);
-REXXGZ_ENTRY(TMWKUNLOADFUNCS);
+#define TAMWICK_DECLARE(name, ordinal, rexx) REXXGZ_ENTRY(name);
+TAMWICK_EXPORTS(TAMWICK_DECLARE)
+#undef TAMWICK_DECLARE
 
 namespace tamwick {
+
+// The REXX name of each export, under the export's own name:
+// rexx_name::TMWKFILE is "TmwkFile".
+namespace rexx_name {
+#define TAMWICK_REXX_NAME(name, ordinal, rexx) inline constexpr char name[] = rexx;
+TAMWICK_EXPORTS(TAMWICK_REXX_NAME)
+#undef TAMWICK_REXX_NAME
+}  // namespace rexx_name
 
 // The shared layer: holders, file layer, gzip format, result storage.
 using namespace rexxgz;

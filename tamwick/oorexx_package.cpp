@@ -8,12 +8,9 @@ namespace {
 using namespace rexxgz::oorexx;
 
 constexpr RoutineEntry kRoutines[] = {
-    classic_routine("DetmwkFile", DETMWKFILE),
-    classic_routine("TmwkString", TMWKSTRING),
-    classic_routine("TmwkLoadFuncs", TMWKLOADFUNCS),
-    classic_routine("TmwkFile", TMWKFILE),
-    classic_routine("DetmwkString", DETMWKSTRING),
-    classic_routine("TmwkUnloadFuncs", TMWKUNLOADFUNCS),
+#define ROUTINE(name, ordinal, rexx) classic_routine(rexx, name),
+    TAMWICK_EXPORTS(ROUTINE)
+#undef ROUTINE
     kLastRoutine,
 };
 

@@ -217,7 +217,7 @@ TEST(KeptMemory, ThreadsNeverShareABlock)
                 }
                 std::memset(p, mark, size);
                 std::this_thread::yield();
-                if (std::count(p, p + size, mark) != size)
+                if (std::count(p, p + size, mark) != static_cast<std::ptrdiff_t>(size))
                     ++faults;
                 keep_free(Z_NULL, p);
                 if (round % 100 == 0 && deflate_once(data, kRaw, true) != expected)

@@ -60,10 +60,10 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size)
         if (at < fault::highest && !fault::rewritten) {
             const int out = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY);
             if (out >= 0) {
-                if (fault::change == fault::Change::cut_to_half)
-                    (void)::ftruncate(out, ::lseek(fd, 0, SEEK_END) / 2);
-                else
-                    (void)::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
+                [[maybe_unused]] const ssize_t done =
+                    fault::change == fault::Change::cut_to_half
+                        ? ::ftruncate(out, ::lseek(fd, 0, SEEK_END) / 2)
+                        : ::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
                 ::close(out);
             }
             fault::rewritten = true;

@@ -70,10 +70,13 @@ inline void expect_failed_targets_removed(const Library& library, const char* en
         ::unlink(file.c_str());
         ::unlink(link.c_str());
         ASSERT_TRUE(write_file(source, c.data));
-        if (c.existing)
+        // Braced: the assertions expand to an if with an else of their own.
+        if (c.existing) {
             ASSERT_TRUE(write_file(file, random_bytes(20000, 5)));
-        if (c.through_link)
+        }
+        if (c.through_link) {
             ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+        }
         CallResult r;
         {
             FileSizeLimit limit(c.limit);

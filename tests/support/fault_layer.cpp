@@ -252,8 +252,9 @@ int fl_close(int fd)
         return rc;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        truncate_real(fd, st.st_size / 2);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        [[maybe_unused]] const int cut = truncate_real(fd, st.st_size / 2);
+    }
     next(fd);
     ++faults::state().report.closes_failed;
     if (plan.name_taken_at_close)

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,12 +19,54 @@ namespace rexxtest {
 namespace {
 struct FileCloser { void operator()(std::FILE* f) const { std::fclose(f); } };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A folder under the temporary folder that did not exist before: the random
+// part makes a clash unlikely, and create_directory is true only for a folder
+// that it made.
+std::string fresh_folder()
+{
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (!error) {
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path folder =
+                base / ("rexxtest-" + std::to_string(entropy()) + std::to_string(entropy()));
+            if (std::filesystem::create_directory(folder, error))
+                return folder.string();
+        }
+    }
+    std::fprintf(stderr, "no scratch folder could be made under the temporary folder\n");
+    std::abort();
+}
+
+// CTest starts each test in its scratch folder, so a name relative to the
+// working folder lands there too; run by hand, the program moves into the
+// fresh folder that it made, for the same to hold.
+const std::string& scratch_folder()
+{
+    static const std::string folder = [] {
+        const char* dir = std::getenv("TEST_SCRATCH");
+        if (dir && *dir)
+            return std::string(dir);
+        std::string made = fresh_folder();
+        std::error_code error;
+        std::filesystem::current_path(made, error);
+        std::fprintf(stderr, "TEST_SCRATCH is not set: scratch files go to %s%s\n", made.c_str(),
+                     error ? ", but the program cannot work there" : "");
+        return made;
+    }();
+    return folder;
+}
+
+// Made before main, so that no file of the program lands in the folder it
+// was started in.
+const bool kScratchReady = !scratch_folder().empty();
 }  // namespace
 
 std::string scratch(const std::string& name)
 {
-    const char* dir = std::getenv("TEST_SCRATCH");
-    return std::string(dir && *dir ? dir : ".") + "/" + name;
+    return scratch_folder() + "/" + name;
 }
 
 bool write_file(const std::string& path, const std::string& bytes)

@@ -6,8 +6,11 @@
 
 namespace rexxtest {
 
-// The test's own scratch folder ($TEST_SCRATCH, else the current folder),
-// joined with `name`.
+// The test's own scratch folder joined with `name`.  CTest names the folder in
+// $TEST_SCRATCH and starts the test in it.  A program run without it makes a
+// fresh folder under the system's temporary folder before main, names it on
+// stderr and works in it, so that nothing lands in the folder it was started
+// in (which may be the source tree).
 std::string scratch(const std::string& name);
 
 bool write_file(const std::string& path, const std::string& bytes);

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Reads the export and import tables of kovalt.dll and tamwick.dll with
-objdump: exactly the six names of each package, undecorated, at their
-ordinals, and ooRexx's package entry RexxGetPackage after them; imports from
-Windows alone (no zlib1.dll, no DLL of the compiler's).  On i686 every
-export must be __stdcall: each return of the six pops the 20 bytes of the
-five arguments (ret $0x14), and RexxGetPackage, which takes none, pops
-nothing.
+"""check_dlls.py --objdump TOOL --arch ARCH (--dll DLL NAME...)...: reads
+the export and import tables of each DLL with objdump: exactly its NAMEs,
+undecorated, at the ordinals 1, 2, ... in the order given, and ooRexx's
+package entry RexxGetPackage after them; imports from Windows alone (no
+zlib1.dll, no DLL of the compiler's).  On i686 every export must be
+__stdcall: each return of the NAMEs pops the 20 bytes of the five arguments
+(ret $0x14), and RexxGetPackage, which takes none, pops nothing.
 """
 import argparse
 import os
@@ -13,13 +13,7 @@ import re
 import subprocess
 import sys
 
-ORDINALS = {
-    "kovalt.dll": ["KVTLOADFUNCS", "KVTDEFLATEFILE", "KVTINFLATEFILE", "KVTUNLOADFUNCS",
-                   "KVTDEFLATESTRING", "KVTINFLATESTRING"],
-    "tamwick.dll": ["DETMWKFILE", "TMWKSTRING", "TMWKLOADFUNCS", "TMWKFILE",
-                    "DETMWKSTRING", "TMWKUNLOADFUNCS"],
-}
-# Exported after the six, with the ordinal 7.
+# Exported after the package's own, with the next ordinal.
 PACKAGE_ENTRY = "RexxGetPackage"
 # What a DLL may import: Windows itself and its C run time.
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
@@ -71,12 +65,15 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--arch", required=True)
-    parser.add_argument("dlls", nargs="+")
+    parser.add_argument("--dll", nargs="+", action="append", required=True,
+                        metavar=("DLL", "NAME"), help="a DLL and its export names in ordinal order")
     args = parser.parse_args()
     faults = []
-    for dll in args.dlls:
+    for dll, *own in args.dll:
         base = os.path.basename(dll).lower()
-        expected = ORDINALS[base] + [PACKAGE_ENTRY]
+        if not own:
+            parser.error(f"--dll {dll}: no export names")
+        expected = own + [PACKAGE_ENTRY]
         private = objdump(args.objdump, "-p", dll)
         names, count = exports(private)
         want = {i + 1: name for i, name in enumerate(expected)}
@@ -89,10 +86,10 @@ def main():
         if unexpected:
             faults.append(f"{base}: imports {unexpected}")
         if args.arch == "i686":
-            faults += [f"{base}: {f}" for f in stdcall_faults(args.objdump, dll, ORDINALS[base])]
+            faults += [f"{base}: {f}" for f in stdcall_faults(args.objdump, dll, own)]
     for fault in faults:
         print("check_dlls:", fault)
-    print(f"{len(args.dlls) - len({f.split(':')[0] for f in faults})} passed, "
+    print(f"{len(args.dll) - len({f.split(':')[0] for f in faults})} passed, "
           f"{len({f.split(':')[0] for f in faults})} failed")
     return 1 if faults else 0
 
