@@ -4,6 +4,15 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
+namespace rexxgz {
+
+// What an entry point returns: the call is accepted, or it is incorrect and
+// the interpreter raises error 40.
+inline constexpr ULONG kAccepted = 0;
+inline constexpr ULONG kIncorrectCall = 40;
+
+}  // namespace rexxgz
+
 // C names, visible from the library.  On Windows the module-definition file
 // names the exports and their ordinals instead.
 #if defined(_WIN32)

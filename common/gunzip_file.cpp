@@ -352,28 +352,28 @@ Result read_members(Reader* r, bool* after)
     }
 }
 
-Outcome outcome_of(Result result)
+Status outcome_of(Result result)
 {
     switch (result) {
     case Result::ok:
-        return Outcome::ok;
+        return Status::ok;
     case Result::target_failed:
     case Result::no_memory:
-        return Outcome::target;
+        return Status::target;
     default:
-        return Outcome::source;
+        return Status::source;
     }
 }
 
 }  // namespace
 
-Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
+Status gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
                     size_t block, Engine engine)
 {
     const KeptBlock in_buf = kept_block(kPiece);
     const KeptBlock out_buf = kept_block(kOutput);
     if (!in_buf || !out_buf)
-        return Outcome::target;
+        return Status::target;
     Reader r;
     r.in.fd = source->get();
     r.in.buf = in_buf.get();
@@ -415,15 +415,15 @@ Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* ta
             settled = output_settle(&r.out, output_total(r.out), false);
         }
     }
-    Outcome outcome = outcome_of(result);
+    Status outcome = outcome_of(result);
     if (!settled)
-        outcome = Outcome::target;
+        outcome = Status::target;
     // The plain target is closed first, then the source.  A target that
     // failed goes where the call made it, as with the writers: left, a cut
     // plain file would pass for the whole data.
     if (r.out.fd.valid() &&
-        !finish_target(&r.out.fd, target_name, r.out.made, outcome == Outcome::target))
-        outcome = Outcome::target;
+        !finish_target(&r.out.fd, target_name, r.out.made, outcome == Status::target))
+        outcome = Status::target;
     source->close();
     return outcome;
 }

@@ -7,10 +7,9 @@
 
 #include "file.h"
 #include "inflate_stream.h"
+#include "status.h"
 
 namespace rexxgz {
-
-enum class Outcome { ok, source, target };
 
 // Decompresses the gzip file open on `source` (as open_source left it, with
 // its identity `info`) into the file `target_name`, and closes both.  The
@@ -40,14 +39,14 @@ enum class Outcome { ok, source, target };
 // reading.  A target that cannot be cut back is never written while such
 // a check is pending, and never cut back.
 //
-// A target that fails (Outcome::target) is removed where this call created
+// A target that fails (Status::target) is removed where this call created
 // or emptied it (finish_target).
 //
-// Outcome::source: the source cannot be read, its data are damaged or cut
+// Status::source: the source cannot be read, its data are damaged or cut
 // short, non-zero bytes follow its last member, or it changed while a member
-// was read again.  Outcome::target: the target cannot be opened, written or
+// was read again.  Status::target: the target cannot be opened, written or
 // closed, or no memory is had.
-Outcome gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
+Status gunzip_file(Descriptor* source, const FileIdentity& info, const char* target_name,
                     size_t block, Engine engine = kFastEngine);
 
 }  // namespace rexxgz

@@ -57,7 +57,7 @@ const std::string& target_name()
     return name;
 }
 
-rexxgz::Outcome read_with(rexxgz::Engine engine, const std::string& source, size_t block,
+rexxgz::Status read_with(rexxgz::Engine engine, const std::string& source, size_t block,
                           std::string* target)
 {
     const int in = memory_file(source);
@@ -68,7 +68,7 @@ rexxgz::Outcome read_with(rexxgz::Engine engine, const std::string& source, size
     rexxgz::FileIdentity info;
     const std::string in_name = "/proc/self/fd/" + std::to_string(in);
     require(rexxgz::open_source(in_name.c_str(), &fd, &info), "opening the source");
-    const rexxgz::Outcome outcome = rexxgz::gunzip_file(&fd, info, target_name().c_str(), block, engine);
+    const rexxgz::Status outcome = rexxgz::gunzip_file(&fd, info, target_name().c_str(), block, engine);
     const int out = ::open(target_name().c_str(), O_RDONLY | O_CLOEXEC);
     *target = out >= 0 ? contents(out) : "(removed)";
     if (out >= 0)
@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string source = data[0] & 2 ? member_around(rest) : rest;
     std::string fast, zlib;
-    const rexxgz::Outcome a = read_with(rexxgz::kFastEngine, source, block, &fast);
-    const rexxgz::Outcome b = read_with(rexxgz::Engine::zlib, source, block, &zlib);
+    const rexxgz::Status a = read_with(rexxgz::kFastEngine, source, block, &fast);
+    const rexxgz::Status b = read_with(rexxgz::Engine::zlib, source, block, &zlib);
     if ((a != b || fast != zlib) && fast_engine_alone_accepts_a_member(source, block))
         return 0;
     require(a == b, "the engines give different results");

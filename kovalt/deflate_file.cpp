@@ -29,7 +29,7 @@ Status deflate_file(Descriptor* source, int target, int level, unsigned char* in
     unsigned char out[kDeflateOutSize];
     ZStream stream;
     if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
-        return kStatusTarget;
+        return Status::target;
     DeflateWriter writer{target, stream.get(), out, sizeof out};
     std::memcpy(out, kHeader, kHeaderSize);
     writer.start(kHeaderSize);
@@ -38,17 +38,17 @@ Status deflate_file(Descriptor* source, int target, int level, unsigned char* in
     while (got > 0) {
         crc = crc32(crc, in, static_cast<uInt>(got));
         if (!writer.compress(in, static_cast<size_t>(got)))
-            return kStatusTarget;
+            return Status::target;
         got = read_some(source->get(), in, kCopySize);
     }
     if (got < 0) {
         writer.sync();
-        return kStatusSource;
+        return Status::source;
     }
     source->close();
     unsigned char trailer[kTrailerSize];
     put_trailer(trailer, crc, stream.get()->total_in);
-    return writer.finish(trailer, sizeof trailer) ? kStatusOk : kStatusFinish;
+    return writer.finish(trailer, sizeof trailer) ? Status::ok : Status::finish;
 }
 
 }  // namespace
@@ -71,26 +71,26 @@ REXXGZ_ENTRY(KVTDEFLATEFILE)
     Descriptor source;
     FileIdentity source_info;
     if (!open_named_source(argv[0], &source, &source_info))
-        return report(retstr, room, kStatusSource);
+        return report(retstr, room, Status::source);
     // The first block is read before the target is touched, so that a source
     // that cannot be read (a folder, say) leaves the target as it was.
     unsigned char in[kCopySize];
     const ssize_t got = read_some(source.get(), in, sizeof in);
     if (got < 0)
-        return report(retstr, room, kStatusSource);
+        return report(retstr, room, Status::source);
     FileName target_name;
     Descriptor target;
     FileIdentity made;
     if (!read_file_name(argv[1], &target_name) ||
         !open_target(target_name.c_str(), source_info, &target, &made))
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
 
     Status status = deflate_file(&source, target.get(), level, in, got);
     // A target the call could not write in full goes, as with gzip: left, an
     // empty or cut-short file would pass for a source in its own right.
     if (!finish_target(&target, target_name.c_str(), made,
-                       status == kStatusTarget || status == kStatusFinish) &&
-        status == kStatusOk)
-        status = kStatusFinish;
+                       status == Status::target || status == Status::finish) &&
+        status == Status::ok)
+        status = Status::finish;
     return report(retstr, room, status);
 }

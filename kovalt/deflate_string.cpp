@@ -17,7 +17,7 @@ namespace {
 
 // zlib counts input and output room in uInt: larger strings are fed in
 // pieces of at most this many bytes.
-constexpr size_t kPiece = UINT_MAX;
+constexpr size_t kMaxZlibCount = UINT_MAX;
 
 // Room given to the compressor for n bytes: n + n/1000 + 15, more than the
 // longest raw deflate stream zlib makes of n bytes at any level.
@@ -32,8 +32,8 @@ bool deflate_all(z_stream* strm, size_t size, size_t room, size_t* produced)
 {
     const size_t start = room;
     for (;;) {
-        uInt in_now = static_cast<uInt>(size < kPiece ? size : kPiece);
-        uInt out_now = static_cast<uInt>(room < kPiece ? room : kPiece);
+        uInt in_now = static_cast<uInt>(size < kMaxZlibCount ? size : kMaxZlibCount);
+        uInt out_now = static_cast<uInt>(room < kMaxZlibCount ? room : kMaxZlibCount);
         strm->avail_in = in_now;
         strm->avail_out = out_now;
         int rc = deflate(strm, in_now == size ? Z_FINISH : Z_NO_FLUSH);
@@ -69,7 +69,7 @@ REXXGZ_ENTRY(KVTDEFLATESTRING)
 
     const size_t n = argv[0].strlength;
     if (n > kMaxData)
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
     const size_t deflate_space = deflate_room(n);
     // zlib's state is set up before the block is taken, as plain zlib code
     // does.  Taken the other way round, the heap placed and released zlib's
@@ -77,11 +77,11 @@ REXXGZ_ENTRY(KVTDEFLATESTRING)
     // on 64 KiB of zeros.
     ZStream stream;
     if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
     // The block is not zero-filled: only the S + 18 bytes written are the result.
     RexxBlock block = rexx_block(kHeaderSize + deflate_space + kTrailerSize);
     if (!block)
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
     unsigned char* member = bytes(block);
     std::memcpy(member, kHeader, kHeaderSize);
     z_stream* strm = stream.get();
@@ -89,7 +89,7 @@ REXXGZ_ENTRY(KVTDEFLATESTRING)
     strm->next_out = member + kHeaderSize;
     size_t produced = 0;
     if (!deflate_all(strm, n, deflate_space, &produced))
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
 
     unsigned long crc = crc32_z(crc32(0L, Z_NULL, 0),
                                 reinterpret_cast<unsigned char*>(argv[0].strptr), n);

@@ -42,7 +42,8 @@ ULONG report(PRXSTRING retstr, size_t room, Status status)
 {
     // Without storage for it nothing is left to say it with: the result
     // stays empty.
-    const char digit = static_cast<char>('0' + status);
+    constexpr char kDigits[] = {'0', '1', '2', '4'};  // by Status
+    const char digit = kDigits[static_cast<int>(status)];
     set_text_result(retstr, room, &digit, 1);
     return kAccepted;
 }

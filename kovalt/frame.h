@@ -8,6 +8,7 @@
 #include "entry.h"
 #include "exports.h"
 #include "holders.h"
+#include "status.h"
 
 #include <cstddef>
 
@@ -29,23 +30,13 @@ KOVALT_EXPORTS(KOVALT_REXX_NAME)
 // The shared layer: holders, file layer, gzip format, result storage.
 using namespace rexxgz;
 
-// Return value of an incorrect call; Regina raises error 40 for it.
-constexpr ULONG kIncorrectCall = 40;
-constexpr ULONG kAccepted = 0;
-
-// Outcome of a worker function, written as one decimal digit.
-enum Status : unsigned {
-    kStatusOk = 0,
-    kStatusSource = 1,  // source failed to open or read, or compressed data bad
-    kStatusTarget = 2,  // target failed, or a string function produced no data
-    kStatusFinish = 4,  // finishing the compressed target failed
-};
 
 // Empties the result before anything else is looked at and gives back the size
 // of the buffer the interpreter supplied (0 when it supplied none).
 size_t begin_call(PRXSTRING retstr);
 
-// Writes `status` as text into the result and accepts the call.  The digit and
+// Writes `status` as its digit ("0", "1", "2" or "4") into the result and
+// accepts the call.  The digit and
 // its terminating zero go into the supplied buffer only when `room` holds both;
 // otherwise the text gets storage of its own from RexxAllocateMemory.
 ULONG report(PRXSTRING retstr, size_t room, Status status);

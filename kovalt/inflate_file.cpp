@@ -20,18 +20,10 @@ REXXGZ_ENTRY(KVTINFLATEFILE)
     Descriptor source;
     FileIdentity source_info;
     if (!open_named_source(argv[0], &source, &source_info))
-        return report(retstr, room, kStatusSource);
+        return report(retstr, room, Status::source);
     FileName target_name;
     if (!read_file_name(argv[1], &target_name))
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
 
-    switch (gunzip_file(&source, source_info, target_name.c_str(), kCopySize)) {
-    case Outcome::ok:
-        return report(retstr, room, kStatusOk);
-    case Outcome::source:
-        return report(retstr, room, kStatusSource);
-    case Outcome::target:
-        break;
-    }
-    return report(retstr, room, kStatusTarget);
+    return report(retstr, room, gunzip_file(&source, source_info, target_name.c_str(), kCopySize));
 }

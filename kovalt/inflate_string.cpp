@@ -92,13 +92,13 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     const size_t n = argv[0].strlength;
     const size_t h = header_length(input, n);
     if (h == 0)
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
 
     // Room grows from 3n.  The largest result taken is the largest multiple
     // of 3n that zlib can be given as one 32-bit room, as if every attempt
     // restarted in a block 3n larger than the last.
     if (n > UINT_MAX / 3)
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
     const size_t step = 3 * n;
     const size_t limit = UINT_MAX / step * step;
 
@@ -115,13 +115,13 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     FirstBlock first = first_block(input + h, compressed, static_cast<uint32_t>(isize),
                                    isize > 0 && isize <= most ? isize : step, step);
     if (!first.block)
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
     if (first.whole)
         return hand_over(retstr, first.block.release(), first.made);
 
     ZStream stream;
     if (stream.init_inflate(kRawWindowBits) != Z_OK)
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
     z_stream* strm = stream.get();
     strm->next_in = const_cast<unsigned char*>(input + h);
     strm->avail_in = static_cast<uInt>(compressed);
@@ -130,7 +130,7 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
 
     bool ended = false;
     if (!inflate_some(strm, &ended))
-        return report(retstr, room, kStatusTarget);
+        return report(retstr, room, Status::target);
     if (ended)
         return hand_over(retstr, first.block.release(), strm->total_out);
 
@@ -141,19 +141,19 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     size_t capacity = first.size;
     while (!ended) {
         if (strm->avail_out != 0 || capacity == limit)
-            return report(retstr, room, kStatusTarget);
+            return report(retstr, room, Status::target);
         size_t next = 0;
         RexxBlock larger =
             allocate_more(capacity, next_capacity(*strm, capacity, most, limit), &next);
         if (!larger)
-            return report(retstr, room, kStatusTarget);
+            return report(retstr, room, Status::target);
         std::memcpy(larger.get(), block.get(), capacity);
         block = std::move(larger);
         strm->next_out = bytes(block) + capacity;
         strm->avail_out = static_cast<uInt>(next - capacity);
         capacity = next;
         if (!inflate_some(strm, &ended))
-            return report(retstr, room, kStatusTarget);
+            return report(retstr, room, Status::target);
     }
     return hand_over(retstr, block.release(), strm->total_out);
 }

@@ -26,6 +26,12 @@ int digit_value(char c, unsigned base)
 
 }  // namespace
 
+bool read_file_arguments(ULONG argc, const RXSTRING* argv, FileName* source, FileName* target)
+{
+    return argc >= kWorkerMinArgs && read_name_argument(argv[0], source) &&
+           read_name_argument(argv[1], target);
+}
+
 bool read_length(const RXSTRING& arg, uint64_t* length)
 {
     if (!arg.strptr)

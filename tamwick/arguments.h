@@ -29,6 +29,11 @@ struct StringInput {
     size_t size;
 };
 
+// The two file names of a file function, argv[0] and argv[1]; false (an
+// incorrect call) for fewer than two arguments or a name read_name_argument
+// refuses.
+bool read_file_arguments(ULONG argc, const RXSTRING* argv, FileName* source, FileName* target);
+
 // Reads the length from argv[0] and takes the data from argv[argc - 1].
 // False (an incorrect call) when read_length refuses the length, and when
 // an argument from the second on is omitted or holds fewer bytes than it.

@@ -15,34 +15,23 @@ constexpr const char* const kWorkers[] = {rexx_name::TMWKFILE, rexx_name::DETMWK
 
 }  // namespace
 
-ULONG run_file_function(ULONG argc, PRXSTRING argv, PRXSTRING retstr,
-                        FileStatus (*work)(const char* source, const char* target))
-{
-    if (argc < kWorkerMinArgs)
-        return kIncorrectCall;
-    FileName source, target;
-    if (!read_name_argument(argv[0], &source) || !read_name_argument(argv[1], &target))
-        return kIncorrectCall;
-    return set_status_result(retstr, work(source.c_str(), target.c_str()));
-}
-
-ULONG set_status_result(PRXSTRING retstr, FileStatus status)
+ULONG set_status_result(PRXSTRING retstr, Status status)
 {
     const size_t room = retstr->strptr ? retstr->strlength : 0;
-    if (status == FileStatus::ok) {
+    if (status == Status::ok) {
         if (room > 0)
             retstr->strptr[0] = '\0';
         retstr->strlength = 0;
         return kAccepted;
     }
-    const char text = static_cast<char>(status);
+    const char text = status == Status::source ? '1' : '2';
     return set_text_result(retstr, room, &text, 1) ? kAccepted : kIncorrectCall;
 }
 
 }  // namespace tamwick
 
-using tamwick::kAccepted;
-using tamwick::kIncorrectCall;
+using rexxgz::kAccepted;
+using rexxgz::kIncorrectCall;
 using tamwick::kWorkers;
 
 // The loader and unloader leave an empty result whether or not the call is

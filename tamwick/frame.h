@@ -8,6 +8,7 @@
 #include "entry.h"
 #include "exports.h"
 #include "holders.h"
+#include "status.h"
 
 #include <cstddef>
 
@@ -29,29 +30,16 @@ TAMWICK_EXPORTS(TAMWICK_REXX_NAME)
 // The shared layer: holders, file layer, gzip format, result storage.
 using namespace rexxgz;
 
-inline constexpr ULONG kAccepted = 0;
-inline constexpr ULONG kIncorrectCall = 40;  // Regina raises error 40
-
 // The workers take two arguments at least; fewer is an incorrect call that
 // leaves retstr exactly as passed.
 inline constexpr ULONG kWorkerMinArgs = 2;
 
-// Outcome of a file function, returned as its result text.
-enum class FileStatus : char {
-    ok = 0,           // "" : the whole file was converted
-    source = '1',     // "1": source cannot be opened or read, or damaged data
-    target = '2',     // "2": target cannot be created, written or finished
-};
-
-// Sets the file function's result: the empty string (a zero byte at the start
-// of the supplied buffer) or the one-character status.  The status goes into
+// Sets the file function's result: the empty string for Status::ok (a zero
+// byte at the start of the supplied buffer), "1" for Status::source, "2"
+// for Status::target and Status::finish.  The status goes into
 // the supplied buffer when it holds the character and a zero byte, else into
 // new storage.  Returns kAccepted, or kIncorrectCall when no storage is had.
-ULONG set_status_result(PRXSTRING retstr, FileStatus status);
+ULONG set_status_result(PRXSTRING retstr, Status status);
 
-// The frame of both file functions: two name arguments, then `work` on the
-// names, whose status becomes the result.
-ULONG run_file_function(ULONG argc, PRXSTRING argv, PRXSTRING retstr,
-                        FileStatus (*work)(const char* source, const char* target));
 
 }  // namespace tamwick

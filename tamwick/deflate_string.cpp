@@ -47,7 +47,7 @@ REXXGZ_ENTRY(TMWKSTRING)
         return kIncorrectCall;  // the room always suffices
     const size_t produced = strm->total_out;
 
-    std::memcpy(bytes(member), kGzipHeader, kHeaderSize);
+    std::memcpy(bytes(member), kHeader, kHeaderSize);
     unsigned char* const trailer = zlib_stream + produced - kZlibTrailerSize;
     put_le32(trailer, static_cast<uint32_t>(crc32_z(0, input.data, input.size)));
     put_le32(trailer + kCrcSize, static_cast<uint32_t>(input.size));

@@ -9,21 +9,13 @@
 namespace tamwick {
 namespace {
 
-FileStatus gunzip_file(const char* source_name, const char* target_name)
+Status inflate_file(const char* source_name, const char* target_name)
 {
     Descriptor source;
     FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
-        return FileStatus::source;
-    switch (rexxgz::gunzip_file(&source, source_info, target_name, kCopySize)) {
-    case Outcome::ok:
-        return FileStatus::ok;
-    case Outcome::source:
-        return FileStatus::source;
-    case Outcome::target:
-        break;
-    }
-    return FileStatus::target;
+        return Status::source;
+    return gunzip_file(&source, source_info, target_name, kCopySize);
 }
 
 }  // namespace
@@ -33,5 +25,8 @@ using namespace tamwick;
 
 REXXGZ_ENTRY(DETMWKFILE)
 {
-    return run_file_function(argc, argv, retstr, gunzip_file);
+    FileName source, target;
+    if (!read_file_arguments(argc, argv, &source, &target))
+        return kIncorrectCall;
+    return set_status_result(retstr, inflate_file(source.c_str(), target.c_str()));
 }

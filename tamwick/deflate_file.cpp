@@ -14,53 +14,53 @@ namespace {
 // zlib's gzip-file writer makes (deflate's own gzip wrapper, the default
 // level, strategy and memory level), written through write_all() so that
 // short writes and interrupted ones lose nothing.
-FileStatus write_gzip(Descriptor* source, int target, unsigned char* block, ssize_t got)
+Status write_gzip(Descriptor* source, int target, unsigned char* block, ssize_t got)
 {
     unsigned char out[kDeflateOutSize];
     ZStream stream;
     if (stream.init_deflate(Z_DEFAULT_COMPRESSION, kGzipWindowBits, kMemLevel) != Z_OK)
-        return FileStatus::target;
+        return Status::target;
     DeflateWriter writer{target, stream.get(), out, sizeof out};
     writer.start(0);
 
     while (got > 0) {
         if (!writer.compress(block, static_cast<size_t>(got)))
-            return FileStatus::target;
+            return Status::target;
         got = read_some(source->get(), block, kCopySize);
     }
     // After a read error what was read goes out in full, but neither the
     // last block nor the trailer: every reader then finds the data cut short.
     if (got < 0) {
         writer.sync();
-        return FileStatus::source;
+        return Status::source;
     }
     source->close();
-    return writer.finish(nullptr, 0) ? FileStatus::ok : FileStatus::target;
+    return writer.finish(nullptr, 0) ? Status::ok : Status::target;
 }
 
-FileStatus gzip_file(const char* source_name, const char* target_name)
+Status deflate_file(const char* source_name, const char* target_name)
 {
     Descriptor source;
     FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
-        return FileStatus::source;
+        return Status::source;
     // The first block is read before the target is touched, so that a source
     // that cannot be read leaves the target as it was.
     unsigned char block[kCopySize];
     ssize_t got = read_some(source.get(), block, sizeof block);
     if (got < 0)
-        return FileStatus::source;
+        return Status::source;
 
     Descriptor target;
     FileIdentity made;
     if (!open_target(target_name, source_info, &target, &made))
-        return FileStatus::target;
-    const FileStatus status = write_gzip(&source, target.get(), block, got);
+        return Status::target;
+    const Status status = write_gzip(&source, target.get(), block, got);
     // A target that could not be written in full goes, as with gzip: left,
     // an empty or cut-short file would pass for a source in its own right.
-    if (!finish_target(&target, target_name, made, status == FileStatus::target) &&
-        status == FileStatus::ok)
-        return FileStatus::target;
+    if (!finish_target(&target, target_name, made, status == Status::target) &&
+        status == Status::ok)
+        return Status::target;
     return status;
 }
 
@@ -71,5 +71,8 @@ using namespace tamwick;
 
 REXXGZ_ENTRY(TMWKFILE)
 {
-    return run_file_function(argc, argv, retstr, gzip_file);
+    FileName source, target;
+    if (!read_file_arguments(argc, argv, &source, &target))
+        return kIncorrectCall;
+    return set_status_result(retstr, deflate_file(source.c_str(), target.c_str()));
 }
