@@ -24,6 +24,32 @@ constexpr size_t kMaxTransfer = INT_MAX;
 
 size_t transfer_size(size_t size) { return size < kMaxTransfer ? size : kMaxTransfer; }
 
+// Opens `name` with `access` (O_RDONLY, or O_WRONLY | O_CREAT): a name of
+// one of the process's streams through its descriptor (`*inherited`), any
+// other anew.  A file to write is opened with O_EXCL first, so that the call
+// knows it made it (`*created`), and need not empty it: the C run time's
+// _chsize fails on a full disk even for an empty file.  A name that exists
+// is opened as it is; one that went in between, or a link that leads
+// nowhere, is created through the links as open(2) does.  The descriptor,
+// or -1.
+int open_file(const char* name, int access, bool* inherited, bool* created)
+{
+    int fd = -1;
+    *inherited = file_system::open_stream(name, access, &fd);
+    *created = false;
+    if (*inherited)
+        return fd;
+    if (!(access & O_CREAT))
+        return file_system::open_name(name, access);
+    fd = file_system::open_name(name, access | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) {
+        *created = fd >= 0;
+        return fd;
+    }
+    fd = file_system::open_name(name, access & ~O_CREAT);
+    return fd >= 0 || errno != ENOENT ? fd : file_system::open_name(name, access);
+}
+
 }  // namespace
 
 bool Descriptor::close()
@@ -36,7 +62,7 @@ bool Descriptor::close()
 bool open_source(const char* name, Descriptor* fd, FileIdentity* identity)
 {
     bool inherited = false, created = false;
-    Descriptor opened(file_system::open_file(name, O_RDONLY, &inherited, &created));
+    Descriptor opened(open_file(name, O_RDONLY, &inherited, &created));
     if (!opened.valid() || !file_system::identify(opened.get(), identity))
         return false;
     if (inherited)
@@ -52,7 +78,7 @@ bool open_target(const char* name, const FileIdentity& source, Descriptor* fd, F
     // empty, and is not emptied again: nothing that can fail comes between
     // its creation and `made`.
     bool inherited = false, created = false;
-    Descriptor opened(file_system::open_file(name, O_WRONLY | O_CREAT, &inherited, &created));
+    Descriptor opened(open_file(name, O_WRONLY | O_CREAT, &inherited, &created));
     FileIdentity target;
     if (!opened.valid() || !file_system::identify(opened.get(), &target))
         return false;

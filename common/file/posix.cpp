@@ -135,9 +135,11 @@ int duplicate_stream(int fd, int access)
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
+}  // namespace
+
 // open(2), retried when a signal interrupts it (a FIFO waits for its other
 // end).
-int open_retried(const char* name, int flags)
+int open_name(const char* name, int flags)
 {
     for (;;) {
         const int fd = ::open(name, flags | O_CLOEXEC, 0666);
@@ -146,29 +148,13 @@ int open_retried(const char* name, int flags)
     }
 }
 
-}  // namespace
-
-int open_file(const char* name, int access, bool* inherited, bool* created)
+bool open_stream(const char* name, int access, int* fd)
 {
     const int stream = stream_number(name);
-    *inherited = stream >= 0;
-    *created = false;
-    if (*inherited)
-        return duplicate_stream(stream, access);
-    if (!(access & O_CREAT))
-        return open_retried(name, access);
-    // O_EXCL first, so that the call knows the file is its own.  A name that
-    // exists is opened as it is; one that went in between, or a link that
-    // leads nowhere, is created through the links as open(2) does.
-    const int made = open_retried(name, access | O_EXCL);
-    if (made >= 0 || errno != EEXIST) {
-        *created = made >= 0;
-        return made;
-    }
-    const int existing = open_retried(name, access & ~O_CREAT);
-    if (existing >= 0 || errno != ENOENT)
-        return existing;
-    return open_retried(name, access);
+    if (stream < 0)
+        return false;
+    *fd = duplicate_stream(stream, access);
+    return true;
 }
 
 bool identify(int fd, FileIdentity* identity)
@@ -209,7 +195,7 @@ int hold(const char* name, const FileIdentity& made)
     const SystemText path = path_of(name, made);
     if (!path)
         return -1;
-    const int fd = open_retried(path.get(), O_PATH);
+    const int fd = open_name(path.get(), O_PATH);
     FileIdentity held;
     if (fd >= 0 && (!identify(fd, &held) || held.volume != made.volume || held.index != made.index)) {
         ::close(fd);

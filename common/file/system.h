@@ -6,13 +6,15 @@
 
 namespace rexxgz::file_system {
 
-// Opens `name` with `access` (O_RDONLY, or O_WRONLY | O_CREAT with read and
-// write permission): binary, not inherited, retried when a signal
-// interrupts it.  With O_CREAT, `*created` tells whether this open made the
-// file.  On POSIX a name that reaches one of the process's own descriptors
-// (file.h) gives a duplicate of that descriptor instead, with `*inherited`
-// set, when the descriptor is open for `access`.  The descriptor, or -1.
-int open_file(const char* name, int access, bool* inherited, bool* created);
+// open() of `name` with `flags` (O_CREAT with read and write permission):
+// binary, not inherited, retried when a signal interrupts it.  The
+// descriptor, or -1.
+int open_name(const char* name, int flags);
+
+// True when `name` reaches one of the process's own descriptors (POSIX,
+// file.h); `*fd` is then a duplicate of it when it is open for `access`
+// (O_RDONLY or O_WRONLY), else -1.
+bool open_stream(const char* name, int access, int* fd);
 
 // The identity of the file open on `fd`, `rereadable` as `regular`; false
 // when the system cannot tell.

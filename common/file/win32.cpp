@@ -13,33 +13,13 @@
 
 namespace rexxgz::file_system {
 
-namespace {
-
-int open_binary(const char* name, int access)
+int open_name(const char* name, int flags)
 {
-    return ::_open(name, access | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return ::_open(name, flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
-}  // namespace
-
-// The names of standard streams are POSIX's: here they name files.  A
-// target is created with _O_EXCL first, so that the call knows it made it
-// (and need not empty it: the C run time's _chsize fails on a full disk
-// even for an empty file).
-int open_file(const char* name, int access, bool* inherited, bool* created)
-{
-    *inherited = false;
-    *created = false;
-    if (!(access & _O_CREAT))
-        return open_binary(name, access);
-    const int made = open_binary(name, access | _O_EXCL);
-    if (made >= 0 || errno != EEXIST) {
-        *created = made >= 0;
-        return made;
-    }
-    const int existing = open_binary(name, access & ~_O_CREAT);
-    return existing >= 0 || errno != ENOENT ? existing : open_binary(name, access);
-}
+// The names of standard streams are POSIX's: here they name files.
+bool open_stream(const char*, int, int*) { return false; }
 
 // A disk file that is not a directory is a regular file; the volume serial
 // number and the file index identify it.  fstat cannot: the C run time

@@ -33,6 +33,7 @@ import time
 import unittest
 import zlib
 
+import fifo_drain
 import rexx_call
 from deflate_bits import Bits, dynamic_header, fixed_symbol
 
@@ -338,33 +339,12 @@ def call_into_fifo(function, source, fifo):
     os.mkfifo(fifo)
     # Opened first without waiting, so that the reader's open never blocks
     # and a reader that never opens its target leaves nothing waiting.
-    fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-    got, done = bytearray(), threading.Event()
-
-    def drain():
-        while True:
-            finished = done.is_set()
-            try:
-                chunk = os.read(fd, 65536)
-            except BlockingIOError:
-                chunk = None
-            if chunk:
-                got.extend(chunk)
-            elif finished:
-                return
-            else:
-                time.sleep(0.001)
-
-    drainer = threading.Thread(target=drain)
-    drainer.start()
+    fd = fifo_drain.open_reading_end(fifo)
     try:
-        ok = call_file(function, source, fifo)
+        return fifo_drain.drained_while(fd, lambda: call_file(function, source, fifo))
     finally:
-        done.set()
-        drainer.join()
         os.close(fd)
         os.unlink(fifo)
-    return ok, bytes(got)
 
 
 def through_fifo(function, member, target, cut):

@@ -10,6 +10,7 @@ import threading
 import time
 import unittest
 
+import fifo_drain
 import rexx_call
 
 rexx_call.preload_sanitizer()
@@ -58,22 +59,11 @@ def write_into(fifo, data):
 def read_from(fifo, into, done):
     """Opens the FIFO's reading end without waiting and reads it until the
     call is over."""
-    fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-    chunks = []
-    while True:
-        finished = done.is_set()
-        try:
-            chunk = os.read(fd, 65536)
-        except BlockingIOError:
-            chunk = None
-        if chunk:
-            chunks.append(chunk)
-        elif finished:
-            break
-        else:
-            time.sleep(0.001)
-    os.close(fd)
-    into.append(b"".join(chunks))
+    fd = fifo_drain.open_reading_end(fifo)
+    try:
+        into.append(fifo_drain.drain(fd, done))
+    finally:
+        os.close(fd)
 
 
 class InterruptedOpens(unittest.TestCase):
