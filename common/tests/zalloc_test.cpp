@@ -1,13 +1,12 @@
 // The kept deflate memory: reused by the next stream, the same bytes out,
-// bounded, never handed to two threads, and given back when the library goes.
+// bounded, and never handed to two threads.  (That each library gives it
+// back when it is unloaded is a reliability test: kept_memory_test.cpp.)
 #include "zalloc.h"
 
-#include "gzip_ref.h"
-#include "rexx_call.h"
+#include "heap_in_use.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -25,11 +24,6 @@
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #elif defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer runtime's count (GCC ships no header that declares it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 // The program is linked with --wrap=malloc and --wrap=free: the heap blocks
@@ -106,18 +100,6 @@ std::string deflate_once(const std::string& data, StreamKind setup, bool kept,
     return rc == Z_STREAM_END ? out : "deflate failed";
 }
 
-// Bytes of the process heap in use: glibc's count, or the sanitizer's,
-// whose allocator glibc's mallinfo2 does not see.
-long heap_in_use()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long>(m.uordblks + m.hblkhd);
-#endif
-}
-
 constexpr StreamKind kRaw{6, -15};
 constexpr StreamKind kCompress{Z_DEFAULT_COMPRESSION, 15};
 
@@ -177,7 +159,7 @@ TEST(KeptMemory, DeflateWritesTheBytesOfTheDefaultAllocator)
 TEST(KeptMemory, HoldsOneStreamsWorthAtMost)
 {
     rexxgz::release_kept_memory();
-    const long before = heap_in_use();
+    const long before = rexxtest::heap_in_use();
     constexpr int kStreams = 4;
     z_stream s[kStreams] = {};
     for (z_stream& strm : s) {
@@ -190,11 +172,11 @@ TEST(KeptMemory, HoldsOneStreamsWorthAtMost)
     ASSERT_NE(large, nullptr);
     std::memset(large, 1, 200000);
     keep_free(Z_NULL, large);
-    const long kept = heap_in_use() - before;
+    const long kept = rexxtest::heap_in_use() - before;
     EXPECT_GE(kept, 4 * 65536);
     EXPECT_LE(kept, static_cast<long>(kKeptBytes) + 1024);
     rexxgz::release_kept_memory();
-    EXPECT_LE(heap_in_use() - before, 1024);
+    EXPECT_LE(rexxtest::heap_in_use() - before, 1024);
 }
 
 TEST(KeptMemory, ThreadsNeverShareABlock)
@@ -322,97 +304,6 @@ TEST(KeptMemory, RefusesACountBeyondTheAddressSpace)
     p[kBytes - 1] = 2;
     EXPECT_EQ(p[0] + p[kBytes - 1], 3);
     keep_free(Z_NULL, p);
-}
-
-// A string compression of each library, which deflates on the kept memory.
-struct LibraryCall {
-    const char* path;
-    const char* entry;
-    std::vector<rexxtest::Arg> args;
-};
-
-std::vector<LibraryCall> library_calls(const std::string& data)
-{
-    return {
-        {KOVALT_LIBRARY, "KVTDEFLATESTRING", {data}},
-        {TAMWICK_LIBRARY, "TMWKSTRING", {std::to_string(data.size()), data}},
-    };
-}
-
-// Each library keeps its own blocks while it is loaded and gives them back
-// when it is unloaded.
-TEST(KeptMemory, LibraryGivesItsBlocksBackWhenUnloaded)
-{
-    const std::string data = rexxtest::sample_text(115);
-    for (const LibraryCall& p : library_calls(data)) {
-        const long before = heap_in_use();
-        long loaded;
-        {
-            rexxtest::Library lib(p.path);
-            ASSERT_TRUE(lib.loaded()) << p.path;
-            for (int i = 0; i < 3; ++i)
-                ASSERT_EQ(lib.call(p.entry, p.args).rc, 0u) << p.entry;
-            loaded = heap_in_use();
-        }
-        EXPECT_GE(loaded - before, 4 * 65536) << p.entry;
-        EXPECT_LT(heap_in_use() - before, 64 * 1024) << p.entry;
-    }
-}
-
-// The string readers keep their whole-member decompressors between calls;
-// the unload gives them back, and the file readers' kept buffers too.
-TEST(KeptMemory, ReadersGiveTheirKeptStateBackWhenUnloaded)
-{
-    const std::string data = rexxtest::sample_text(4000);
-    const std::string member = reftest::member(data);
-    const std::string source = rexxtest::scratch("unload.gz"), target = rexxtest::scratch("unload");
-    ASSERT_TRUE(rexxtest::write_file(source, member));
-    const std::vector<LibraryCall> calls = {
-        {KOVALT_LIBRARY, "KVTINFLATESTRING", {member}},
-        {TAMWICK_LIBRARY, "DETMWKSTRING", {std::to_string(member.size()), member}},
-        {KOVALT_LIBRARY, "KVTINFLATEFILE", {source, target}},
-        {TAMWICK_LIBRARY, "DETMWKFILE", {source, target}},
-    };
-    for (const LibraryCall& c : calls) {
-        const long before = heap_in_use();
-        {
-            rexxtest::Library lib(c.path);
-            ASSERT_TRUE(lib.loaded()) << c.path;
-            for (int i = 0; i < 3; ++i)
-                ASSERT_EQ(lib.call(c.entry, c.args).rc, 0u) << c.entry;
-        }
-        EXPECT_LT(heap_in_use() - before, 4096) << c.entry << ": kept after the unload";
-    }
-}
-
-// The same with 16 threads calling at once: the blocks that every call took
-// are in use by a call, kept, or given back; after the unload the heap is
-// back where it was.
-TEST(KeptMemory, LibraryUnderThreadsGivesEveryBlockBack)
-{
-    constexpr int kThreads = 16;
-    constexpr int kCalls = 1500;
-    const std::string data = rexxtest::sample_text(115);
-    const std::vector<LibraryCall> calls = library_calls(data);
-    for (const LibraryCall& c : calls) {
-        const long before = heap_in_use();
-        {
-            rexxtest::Library lib(c.path);
-            ASSERT_TRUE(lib.loaded()) << c.path;
-            std::atomic<int> faults{0};
-            std::vector<std::thread> threads;
-            for (int t = 0; t < kThreads; ++t)
-                threads.emplace_back([&] {
-                    for (int i = 0; i < kCalls; ++i)
-                        if (lib.call(c.entry, c.args).rc != 0)
-                            ++faults;
-                });
-            for (std::thread& t : threads)
-                t.join();
-            EXPECT_EQ(faults.load(), 0) << c.entry;
-        }
-        EXPECT_LT(heap_in_use() - before, 64 * 1024) << c.entry;
-    }
 }
 
 }  // namespace
