@@ -34,7 +34,9 @@ import unittest
 import zlib
 
 import fifo_drain
+import members
 import rexx_call
+from members import trailer
 from deflate_bits import Bits, dynamic_header, fixed_symbol
 
 rexx_call.preload_sanitizer()
@@ -113,22 +115,12 @@ assert len(TEXT) < min(BLOCK.values())
 
 
 def header(flags=0, name=b"", hcrc_ok=True):
-    h = bytearray(b"\x1f\x8b\x08" + bytes([flags]) + b"\x00\x00\x00\x00\x00\x03")
-    if flags & 0x08:
-        h += name + b"\x00"
-    if flags & 0x02:
-        crc = zlib.crc32(bytes(h)) & 0xFFFF
-        h += struct.pack("<H", crc if hcrc_ok else crc ^ 0x5A5A)
-    return bytes(h)
+    return members.header(flags, name + b"\x00" if flags & 0x08 else b"", hcrc_ok)
 
 
 def raw(data, level=6):
     c = zlib.compressobj(level, zlib.DEFLATED, -15)
     return c.compress(data) + c.flush()
-
-
-def trailer(data):
-    return struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF)
 
 
 def wrong_crc(data_or_length):

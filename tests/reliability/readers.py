@@ -15,6 +15,7 @@ import time
 import unittest
 import zlib
 
+import members
 import rexx_call
 from deflate_bits import Bits
 
@@ -139,13 +140,6 @@ def incomplete_code_stream():
     for c in (0, 1, 1, 0, 2):                                    # a b b a, end
         b.code((c, 2))
     return b.bytes()
-
-
-def plain_member(deflate, data, flags=0, fields=b""):
-    header = b"\x1f\x8b\x08" + bytes([flags]) + b"\0\0\0\0\0\x03" + fields
-    if flags & 0x02:
-        header += struct.pack("<H", zlib.crc32(header) & 0xFFFF)
-    return header + deflate + struct.pack("<II", zlib.crc32(data), len(data) & 0xFFFFFFFF)
 
 
 def feed(w, data, pieces):
@@ -295,16 +289,16 @@ class Readers(unittest.TestCase):
         streams' table has the one difference left, a longer member)."""
         lenient = incomplete_code_stream()
         for what, data, pieces in (
-                ("incomplete code, CRC-32 of other data", plain_member(lenient, b"abbb"), 0),
-                ("incomplete code, wrong length", plain_member(lenient, b"abba")[:-4] +
+                ("incomplete code, CRC-32 of other data", members.member(lenient, b"abbb"), 0),
+                ("incomplete code, wrong length", members.member(lenient, b"abba")[:-4] +
                  struct.pack("<I", 5), 0),
                 ("incomplete code, then a good member",
-                 plain_member(lenient, b"abbc") + gz(words(50000, 10)), 0),
-                ("incomplete code, data and CRC-32 intact", plain_member(lenient, b"abba"), 0),
+                 members.member(lenient, b"abbc") + gz(words(50000, 10)), 0),
+                ("incomplete code, data and CRC-32 intact", members.member(lenient, b"abba"), 0),
                 ("header CRC, correct, read a byte at a time",
-                 plain_member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A, b"name\0"), 1),
+                 members.member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A, b"name\0"), 1),
                 ("header CRC, wrong, read a byte at a time",
-                 flipped(plain_member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A,
+                 flipped(members.member(zlib.compress(b"split", 6)[2:-4], b"split", 0x0A,
                                       b"name\0"), 15, 1), 1)):
             for pipe in (False, True):
                 with self.subTest(what, pipe=pipe):

@@ -79,7 +79,7 @@ TEST(DeflateFileLayout, TrailerHoldsCrcAndLength)
     const std::string member = read("300.gz");
     ASSERT_GE(member.size(), 18u);
     EXPECT_EQ(member.substr(member.size() - 4), std::string("\x2C\x01\x00\x00", 4));
-    EXPECT_EQ(member.substr(member.size() - 8, 4), le32(crc_of(data)));
+    EXPECT_EQ(member.substr(member.size() - 8, 4), le32_bytes(crc_of(data)));
 }
 
 TEST(DeflateFileLayout, ExistingTargetIsReplacedNotAppended)

@@ -12,15 +12,15 @@ namespace kvttest {
 using reftest::crc_of;
 using reftest::raw_deflate;  // the raw deflate stream kovalt must write
 
-inline std::string le32(uint32_t v) { return reftest::le32_bytes(v); }
+using reftest::le32_bytes;
 
 const std::string kHeader("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10);
 
 // The member kovalt must write for `data` at `level`.
 inline std::string expected_member(const std::string& data, int level)
 {
-    return kHeader + raw_deflate(data, level) + le32(crc_of(data)) +
-           le32(static_cast<uint32_t>(data.size()));
+    return kHeader + raw_deflate(data, level) + le32_bytes(crc_of(data)) +
+           le32_bytes(static_cast<uint32_t>(data.size()));
 }
 
 // A gzip member written by zlib's gzip wrapper (its own header bytes).

@@ -19,7 +19,7 @@ rexxtest::CallResult inflate_string(const std::string& member)
 
 const std::string kData = "Data\r\n\x1A" + std::string(1, '\0') + rexxtest::sample_text(5000);
 const std::string kDeflate = raw_deflate(kData, 6);
-const std::string kTrailer = le32(crc_of(kData)) + le32(static_cast<uint32_t>(kData.size()));
+const std::string kTrailer = le32_bytes(crc_of(kData)) + le32_bytes(static_cast<uint32_t>(kData.size()));
 
 // A header with the given flags and the optional fields they announce.
 std::string header(unsigned char flags)
@@ -172,7 +172,7 @@ TEST(InflateString, LargeResultsWithRightAndWrongCrc)
 {
     std::string data(40u << 20, 'z');
     for (size_t i = 0; i < data.size(); i += 4096)
-        data.replace(i, 8, le32(static_cast<uint32_t>(i)) + le32(~static_cast<uint32_t>(i)));
+        data.replace(i, 8, le32_bytes(static_cast<uint32_t>(i)) + le32_bytes(~static_cast<uint32_t>(i)));
     const std::string member = expected_member(data, 1);
     std::string wrong_crc = member;
     wrong_crc[wrong_crc.size() - 8] ^= 0x01;

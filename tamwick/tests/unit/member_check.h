@@ -13,7 +13,6 @@ inline const std::string kTemplate("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 1
 
 using reftest::crc_of;
 using reftest::le32_bytes;
-inline uint32_t le32(const std::string& s, size_t at) { return reftest::get_le32(s, at); }
 
 // Raw-inflates `body` completely; false unless the deflate stream ends
 // exactly at the end of `body`.
@@ -36,9 +35,9 @@ inline std::string member_fault(const std::string& member, const std::string& da
         return "deflate data incomplete or damaged";
     if (out != data)
         return "inflates to other data";
-    if (le32(member, member.size() - 8) != crc_of(data))
+    if (reftest::get_le32(member, member.size() - 8) != crc_of(data))
         return "wrong CRC-32";
-    if (le32(member, member.size() - 4) != static_cast<uint32_t>(data.size()))
+    if (reftest::get_le32(member, member.size() - 4) != static_cast<uint32_t>(data.size()))
         return "wrong ISIZE";
     return "";
 }
