@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
+#include <cstdio>
 
 namespace rexxgz::file_system {
 
 namespace {
 
-// Text that the C library allocated (getcwd, realpath).
+// Text that the C library allocated (realpath).
 struct FreeText {
     void operator()(char* p) const { std::free(p); }
 };
@@ -24,17 +24,17 @@ using SystemText = std::unique_ptr<char, FreeText>;
 // Symbolic links followed in one name at most, as the kernel's own limit.
 constexpr int kMaxLinks = 40;
 
-// The number N in decimal digits as /proc writes it (no sign, no leading
-// zero), or -1.
-int descriptor_number(const std::string& digits)
+// The number N in the `size` decimal digits at `digits` as /proc writes
+// it (no sign, no leading zero), or -1.
+int descriptor_number(const char* digits, size_t size)
 {
-    if (digits.empty() || (digits[0] == '0' && digits.size() > 1))
+    if (size == 0 || (digits[0] == '0' && size > 1))
         return -1;
     int number = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9' || number > (INT_MAX - 9) / 10)
+    for (size_t i = 0; i < size; ++i) {
+        if (digits[i] < '0' || digits[i] > '9' || number > (INT_MAX - 9) / 10)
             return -1;
-        number = number * 10 + (c - '0');
+        number = number * 10 + (digits[i] - '0');
     }
     return number;
 }
@@ -46,20 +46,22 @@ bool same_file(const struct stat& a, const struct stat& b)
 
 // True when the folder `path` (links resolved) lists this process's own
 // descriptors: /proc/self/fd, or the fd folder of one of its threads.
-bool is_own_descriptor_folder(const std::string& path)
+bool is_own_descriptor_folder(const char* path)
 {
     struct stat folder, own;
-    if (::stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+    if (::stat(path, &folder) != 0 || !S_ISDIR(folder.st_mode))
         return false;
     if (::stat("/proc/self/fd", &own) == 0 && same_file(folder, own))
         return true;
     // /proc/PID/task/TID/fd, where /proc/thread-self leads.
-    const std::string task = "/proc/" + std::to_string(::getpid()) + "/task/";
-    if (path.compare(0, task.size(), task) != 0 || path.size() < task.size() + 4 ||
-        path.compare(path.size() - 3, 3, "/fd") != 0)
+    char task[64];
+    const int prefix = std::snprintf(task, sizeof task, "/proc/%ld/task/", static_cast<long>(::getpid()));
+    const size_t length = std::strlen(path);
+    if (prefix <= 0 || std::strncmp(path, task, static_cast<size_t>(prefix)) != 0 ||
+        length < static_cast<size_t>(prefix) + 4 || std::strcmp(path + length - 3, "/fd") != 0)
         return false;
-    const std::string tid = path.substr(task.size(), path.size() - 3 - task.size());
-    return descriptor_number(tid) > 0 && ::stat("/proc/self", &own) == 0 &&
+    const size_t tid = length - 3 - static_cast<size_t>(prefix);
+    return descriptor_number(path + prefix, tid) > 0 && ::stat("/proc/self", &own) == 0 &&
            folder.st_dev == own.st_dev;
 }
 
@@ -67,55 +69,83 @@ bool is_own_descriptor_folder(const std::string& path)
 // name is resolved a component at a time, each link read and followed as
 // the kernel would, until its last component stands in a folder of this
 // process's own descriptors: there the kernel's magic link would open the
-// descriptor's file anew, at offset 0 and without O_APPEND.
+// descriptor's file anew, at offset 0 and without O_APPEND.  A name too
+// long to resolve in PATH_MAX is an ordinary name.
 int stream_number(const char* name)
 {
-    std::string resolved;
+    char resolved[PATH_MAX];  // the folders resolved so far, without a final slash
+    size_t used = 0;
     if (name[0] != '/') {
-        SystemText here(::getcwd(nullptr, 0));
-        if (!here)
+        if (!::getcwd(resolved, sizeof resolved))
             return -1;
-        resolved = here.get();
-        if (resolved == "/")
-            resolved.clear();
+        used = std::strlen(resolved);
+        if (used == 1)
+            used = 0;  // the root
     }
-    std::string rest = name;
+    char rest[2 * PATH_MAX];  // what is left to resolve
+    const size_t name_length = std::strlen(name);
+    if (name_length >= sizeof rest)
+        return -1;
+    std::memcpy(rest, name, name_length + 1);
+    size_t at = 0;
     int links = 0;
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string part = rest.substr(0, slash);
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            resolved.erase(resolved.rfind('/') == std::string::npos ? 0 : resolved.rfind('/'));
+    for (;;) {
+        while (rest[at] == '/')
+            ++at;
+        if (rest[at] == '\0')
+            return -1;
+        size_t end = at;
+        while (rest[end] != '\0' && rest[end] != '/')
+            ++end;
+        const char* part = rest + at;
+        const size_t part_length = end - at;
+        size_t after = end;
+        while (rest[after] == '/')
+            ++after;
+        if (part_length == 1 && part[0] == '.') {
+            at = end;
             continue;
         }
-        if (rest.find_first_not_of('/') == std::string::npos &&
-            is_own_descriptor_folder(resolved.empty() ? "/" : resolved)) {
+        if (part_length == 2 && part[0] == '.' && part[1] == '.') {
+            while (used > 0 && resolved[used - 1] != '/')
+                --used;
+            if (used > 0)
+                --used;
+            at = end;
+            continue;
+        }
+        resolved[used] = '\0';
+        if (rest[after] == '\0' && is_own_descriptor_folder(used ? resolved : "/")) {
             // A trailing slash asks for a folder: an ordinary name then.
-            return rest.empty() ? descriptor_number(part) : -1;
+            return end == after ? descriptor_number(part, part_length) : -1;
         }
-        const std::string path = resolved + "/" + part;
+        if (used + 1 + part_length >= sizeof resolved)
+            return -1;
+        resolved[used] = '/';
+        std::memcpy(resolved + used + 1, part, part_length);
+        resolved[used + 1 + part_length] = '\0';
         struct stat info;
-        if (::lstat(path.c_str(), &info) != 0)
+        if (::lstat(resolved, &info) != 0)
             return -1;  // a missing file: nothing reached through it
         if (!S_ISLNK(info.st_mode)) {
-            resolved = path;
+            used += 1 + part_length;
+            at = end;
             continue;
         }
-        if (++links > kMaxLinks)
+        char target[PATH_MAX];
+        const ssize_t target_length = ::readlink(resolved, target, sizeof target);
+        if (++links > kMaxLinks || target_length <= 0 ||
+            static_cast<size_t>(target_length) >= sizeof target)
             return -1;
-        std::string target(static_cast<size_t>(PATH_MAX), '\0');
-        const ssize_t length = ::readlink(path.c_str(), &target[0], target.size());
-        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+        const size_t tail = std::strlen(rest + end);
+        if (static_cast<size_t>(target_length) + tail + 1 > sizeof rest)
             return -1;
-        target.resize(static_cast<size_t>(length));
+        std::memmove(rest + target_length, rest + end, tail + 1);
+        std::memcpy(rest, target, static_cast<size_t>(target_length));
+        at = 0;
         if (target[0] == '/')
-            resolved.clear();
-        rest = rest.empty() ? target : target + "/" + rest;
+            used = 0;
     }
-    return -1;
 }
 
 // A duplicate of `fd` when it is open for `access` (reading, or writing),

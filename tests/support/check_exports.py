@@ -1,7 +1,7 @@
 """check_exports.py LIBRARY [--engines LIST] NAME...: the library's dynamic
 symbol table defines exactly the named entry points and ooRexx's package
 entry RexxGetPackage, as functions, and nothing else (no helper of ours, no
-C++ runtime symbol).  It links no interpreter: the only names it takes from
+C++ runtime symbol), and it needs no C++ run time library.  It links no interpreter: the only names it takes from
 no library it needs are the four SAA calls, which come from whichever
 interpreter loads it.
 
@@ -77,6 +77,10 @@ def main():
     for path in libraries:
         if re.search(r"regina|rexx", path, re.I):
             problems.append("links an interpreter's library: %s" % path)
+        # Loading the C++ run time costs every process a millisecond of
+        # relocations: the libraries take nothing from it.
+        if re.search(r"libstdc\+\+|libgcc_s", path) and not sanitized:
+            problems.append("needs the C++ run time: %s" % path)
     provided = set()
     for path in libraries:
         provided |= set(symbols(path, "--defined-only"))
