@@ -177,57 +177,97 @@ TEST(DetmwkStringDeathTest, ShortMemberClaimingFourGibibytesAllocatesLittle)
 }
 #endif
 
-TEST(DetmwkString, DamagedOrCutShortDataAreAnIncorrectCall)
+// A member that cannot be read, made by `make`, and the row's name.
+struct Unreadable {
+    const char* name;
+    std::string (*make)();
+};
+
+std::string Name(const ::testing::TestParamInfo<Unreadable>& info) { return info.param.name; }
+
+const std::string& text_member()
 {
-    const std::string data = rexxtest::sample_text(20000);
-    const std::string member = tmwk(data);
-    const std::string trailer = member.substr(member.size() - 8);
-    std::vector<std::pair<std::string, std::string>> cases;
-    std::string reserved = member;
-    reserved[10] = '\x07';  // BFINAL, block type 3 (reserved)
-    cases.push_back({"reserved block type", reserved});
-    cases.push_back({"body cut in half", member.substr(0, 10 + (member.size() - 18) / 2) + trailer});
-    cases.push_back({"last body byte missing", member.substr(0, member.size() - 9) + trailer});
-    cases.push_back({"no body", member.substr(0, 10) + trailer});
-    // A stored block whose LEN and NLEN do not match.
-    cases.push_back({"stored LEN/NLEN", kTemplate + std::string("\x01\x05\x00\x00\x00" "hello", 10) +
-                                            le32_bytes(0) + le32_bytes(5)});
-    const std::string random = rexxtest::random_bytes(100000, 9);
-    const std::string random_member = tmwk(random);
-    cases.push_back({"random member cut short",
-                     random_member.substr(0, 50000) + random_member.substr(random_member.size() - 8)});
-    for (const auto& [what, bad] : cases) {
-        auto r = detmwk(bad);
-        EXPECT_EQ(r.rc, 40u) << what;
-        EXPECT_TRUE(r.untouched) << what;
-    }
+    static const std::string member = tmwk(rexxtest::sample_text(20000));
+    return member;
 }
 
-TEST(DetmwkString, HeaderFieldsRunningPastTheEndAreAnIncorrectCall)
+std::string trailer_of(const std::string& member) { return member.substr(member.size() - 8); }
+
+const Unreadable kDamaged[] = {
+    {"ReservedBlockType",
+     [] {
+         std::string m = text_member();
+         m[10] = '\x07';  // BFINAL, block type 3 (reserved)
+         return m;
+     }},
+    {"BodyCutInHalf",
+     [] {
+         const std::string& m = text_member();
+         return m.substr(0, 10 + (m.size() - 18) / 2) + trailer_of(m);
+     }},
+    {"LastBodyByteMissing",
+     [] {
+         const std::string& m = text_member();
+         return m.substr(0, m.size() - 9) + trailer_of(m);
+     }},
+    {"NoBody", [] { return text_member().substr(0, 10) + trailer_of(text_member()); }},
+    // A stored block whose LEN and NLEN do not match.
+    {"StoredLenAndNlenDiffer",
+     [] {
+         return kTemplate + std::string("\x01\x05\x00\x00\x00" "hello", 10) + le32_bytes(0) +
+                le32_bytes(5);
+     }},
+    {"RandomMemberCutShort",
+     [] {
+         const std::string m = tmwk(rexxtest::random_bytes(100000, 9));
+         return m.substr(0, 50000) + trailer_of(m);
+     }},
+};
+
+class DetmwkStringDamaged : public ::testing::TestWithParam<Unreadable> {};
+
+TEST_P(DetmwkStringDamaged, IsAnIncorrectCall)
 {
-    const std::string body_and_trailer = tmwk("abc").substr(10);
-    auto with_flags = [&](char flg, const std::string& fields) {
-        std::string header = kTemplate;
-        header[3] = flg;
-        return header + fields + body_and_trailer;
-    };
-    // Sanity: the same fields complete are skipped.
+    auto r = detmwk(GetParam().make());
+    EXPECT_EQ(r.rc, 40u);
+    EXPECT_TRUE(r.untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DetmwkStringDamaged, ::testing::ValuesIn(kDamaged), Name);
+
+// A header whose flags are `flg`, then `fields`, before the body and
+// trailer of "abc".
+std::string with_flags(char flg, const std::string& fields)
+{
+    std::string header = kTemplate;
+    header[3] = flg;
+    return header + fields + tmwk("abc").substr(10);
+}
+
+TEST(DetmwkString, HeaderFieldsThatEndAreSkipped)
+{
     EXPECT_EQ(detmwk(with_flags('\x08', std::string("n\0", 2))).value, "abc");
     EXPECT_EQ(detmwk(with_flags('\x04', std::string("\x02\x00xy", 4))).value, "abc");
-
-    std::vector<std::pair<std::string, std::string>> cases = {
-        {"name without its zero byte", kTemplate.substr(0, 3) + "\x08" + kTemplate.substr(4) +
-                                           std::string(20, 'n')},
-        {"extra longer than the member", with_flags('\x04', std::string("\xFF\xFF", 2))},
-        {"comment without its zero byte", with_flags('\x10', "")},
-        {"every flag on a bare header", kTemplate.substr(0, 3) + "\x1E" + kTemplate.substr(4) +
-                                            std::string(8, '\x01')},
-    };
-    for (const auto& [what, bad] : cases) {
-        auto r = detmwk(bad);
-        EXPECT_EQ(r.rc, 40u) << what;
-    }
 }
+
+const Unreadable kFieldsPastTheEnd[] = {
+    {"NameWithoutItsZeroByte",
+     [] { return kTemplate.substr(0, 3) + "\x08" + kTemplate.substr(4) + std::string(20, 'n'); }},
+    {"ExtraLongerThanTheMember", [] { return with_flags('\x04', std::string("\xFF\xFF", 2)); }},
+    {"CommentWithoutItsZeroByte", [] { return with_flags('\x10', ""); }},
+    {"EveryFlagOnABareHeader",
+     [] { return kTemplate.substr(0, 3) + "\x1E" + kTemplate.substr(4) + std::string(8, '\x01'); }},
+};
+
+class DetmwkStringHeaderFields : public ::testing::TestWithParam<Unreadable> {};
+
+TEST_P(DetmwkStringHeaderFields, RunningPastTheEndAreAnIncorrectCall)
+{
+    EXPECT_EQ(detmwk(GetParam().make()).rc, 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DetmwkStringHeaderFields, ::testing::ValuesIn(kFieldsPastTheEnd),
+                         Name);
 
 TEST(DetmwkString, RejectsLengthsAndDataThatCannotHoldAMember)
 {

@@ -26,9 +26,7 @@ struct LengthCase {
 // A length is a plain whole number, blanks around it allowed, read in full;
 // anything else is an incorrect call, as are negative lengths and lengths
 // past the data.
-TEST(TmwkString, ReadsTheLengthArgument)
-{
-    const std::vector<LengthCase> cases = {
+const std::vector<LengthCase> kLengthCases = {
         {Arg("3"), 3},          {Arg(" 3"), 3},         {Arg("   3"), 3},
         {Arg("3 "), 3},         {Arg(" 3  "), 3},       {Arg("+3"), 3},
         {Arg("$A"), 10},        {Arg("$a"), 10},        {Arg("$1F"), 31},
@@ -53,20 +51,26 @@ TEST(TmwkString, ReadsTheLengthArgument)
         {Arg(std::string(255, ' ') + "3"), 3},
         {Arg(std::string(300, '0') + "12"), 12},
         {Arg("64" + std::string(300, ' ')), 64},
-    };
+};
+
+class TmwkStringLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(TmwkStringLength, ReadsTheLengthArgument)
+{
+    const LengthCase& c = GetParam();
     const std::string data(64, 'q');
-    for (const auto& c : cases) {
-        const std::string shown = c.text ? "\"" + *c.text + "\"" : "omitted";
-        auto r = tamwick().call("TMWKSTRING", {c.text, Arg(data)});
-        if (c.expected < 0) {
-            EXPECT_EQ(r.rc, 40u) << shown;
-            EXPECT_TRUE(r.untouched) << shown;
-            continue;
-        }
-        ASSERT_EQ(r.rc, 0u) << shown;
-        EXPECT_EQ(member_fault(r.value, data.substr(0, c.expected)), "") << shown;
+    const std::string shown = c.text ? "\"" + *c.text + "\"" : "omitted";
+    auto r = tamwick().call("TMWKSTRING", {c.text, Arg(data)});
+    if (c.expected < 0) {
+        EXPECT_EQ(r.rc, 40u) << shown;
+        EXPECT_TRUE(r.untouched) << shown;
+        return;
     }
+    ASSERT_EQ(r.rc, 0u) << shown;
+    EXPECT_EQ(member_fault(r.value, data.substr(0, c.expected)), "") << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(All, TmwkStringLength, ::testing::ValuesIn(kLengthCases));
 
 TEST(TmwkString, MemberOfNoDataIsTheTwentyKnownBytes)
 {
