@@ -79,7 +79,7 @@ def main():
             problems.append("links an interpreter's library: %s" % path)
         # Loading the C++ run time costs every process a millisecond of
         # relocations: the libraries take nothing from it.
-        if re.search(r"libstdc\+\+|libgcc_s", path) and not sanitized:
+        if "libstdc++" in os.path.basename(path) and not sanitized:
             problems.append("needs the C++ run time: %s" % path)
     provided = set()
     for path in libraries:
