@@ -282,35 +282,61 @@ TEST_F(Files, DamagedOrCutShortKeepsEveryBlockBeforeTheFault)
 
 // After the last member, zero bytes are padding and anything else damage;
 // what came before is kept in either case.
-TEST_F(Files, BytesAfterTheLastMember)
+struct Tail {
+    const char* name;
+    std::string (*bytes)(const std::string& first, const std::string& second,
+                         const std::string& large);
+    const char* status;
+    std::string (*kept)(const std::string& large);
+};
+
+const std::string& large_text()
 {
-    const std::string big = rexxtest::word_text(300000, 4);
-    const std::string a = zlib_gzip("first\n"), b = zlib_gzip("second\n"), g = zlib_gzip(big);
-    const std::string zeros(5000, '\0');
-    const struct {
-        const char* what;
-        std::string bytes;
-        const char* status;
-        std::string kept;
-    } cases[] = {
-        {"member, JUNK, member", a + "JUNK" + b, "1", "first\n"},
-        {"member, JUNK, the same member", a + "JUNK" + a, "1", "first\n"},
-        {"two members, JUNK", a + b + "JUNK", "1", "first\nsecond\n"},
-        {"member, one byte 1F", a + "\x1F", "1", "first\n"},
-        {"member, a header cut short", a + a.substr(0, 5), "1", "first\n"},
-        {"large member, JUNK", g + "JUNK", "1", big},
-        {"large member, zeros, JUNK", g + zeros + "J", "1", big},
-        {"member, one zero byte", a + std::string(1, '\0'), "", "first\n"},
-        {"two members, zeros", a + b + zeros, "", "first\nsecond\n"},
-        {"large member, zeros", g + zeros, "", big},
-        {"large member twice", g + g, "", big + big},
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(write_file(scratch("tail.gz"), c.bytes));
-        EXPECT_EQ(status("DETMWKFILE", scratch("tail.gz"), scratch("tail.out")), c.status) << c.what;
-        EXPECT_EQ(read_file(scratch("tail.out")), c.kept) << c.what;
-    }
+    static const std::string text = rexxtest::word_text(300000, 4);
+    return text;
 }
+
+const std::string kZeros(5000, '\0');
+
+const Tail kTails[] = {
+    {"MemberJunkMember", [](auto& a, auto& b, auto&) { return a + "JUNK" + b; }, "1",
+     [](auto&) { return std::string("first\n"); }},
+    {"MemberJunkTheSameMember", [](auto& a, auto&, auto&) { return a + "JUNK" + a; }, "1",
+     [](auto&) { return std::string("first\n"); }},
+    {"TwoMembersJunk", [](auto& a, auto& b, auto&) { return a + b + "JUNK"; }, "1",
+     [](auto&) { return std::string("first\nsecond\n"); }},
+    {"MemberOneByte1F", [](auto& a, auto&, auto&) { return a + "\x1F"; }, "1",
+     [](auto&) { return std::string("first\n"); }},
+    {"MemberAHeaderCutShort", [](auto& a, auto&, auto&) { return a + a.substr(0, 5); }, "1",
+     [](auto&) { return std::string("first\n"); }},
+    {"LargeMemberJunk", [](auto&, auto&, auto& g) { return g + "JUNK"; }, "1",
+     [](auto& big) { return big; }},
+    {"LargeMemberZerosJunk", [](auto&, auto&, auto& g) { return g + kZeros + "J"; }, "1",
+     [](auto& big) { return big; }},
+    {"MemberOneZeroByte", [](auto& a, auto&, auto&) { return a + std::string(1, '\0'); }, "",
+     [](auto&) { return std::string("first\n"); }},
+    {"TwoMembersZeros", [](auto& a, auto& b, auto&) { return a + b + kZeros; }, "",
+     [](auto&) { return std::string("first\nsecond\n"); }},
+    {"LargeMemberZeros", [](auto&, auto&, auto& g) { return g + kZeros; }, "",
+     [](auto& big) { return big; }},
+    {"LargeMemberTwice", [](auto&, auto&, auto& g) { return g + g; }, "",
+     [](auto& big) { return big + big; }},
+};
+
+class FilesTail : public Files, public testing::WithParamInterface<Tail> {};
+
+TEST_P(FilesTail, BytesAfterTheLastMember)
+{
+    const Tail& c = GetParam();
+    const std::string a = zlib_gzip("first\n"), b = zlib_gzip("second\n");
+    const std::string g = zlib_gzip(large_text());
+    ASSERT_TRUE(write_file(scratch("tail.gz"), c.bytes(a, b, g)));
+    EXPECT_EQ(status("DETMWKFILE", scratch("tail.gz"), scratch("tail.out")), c.status);
+    EXPECT_EQ(read_file(scratch("tail.out")), c.kept(large_text()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FilesTail, testing::ValuesIn(kTails),
+                         [](const testing::TestParamInfo<Tail>& info) { return info.param.name; });
 
 // A fault met after many blocks have been copied is still reported.
 TEST_F(Files, FaultAfterManyBlocksIsStatusOne)
