@@ -19,6 +19,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -46,15 +47,34 @@ std::string contents(int fd)
 
 // The reader on `engine`: its outcome and the target's bytes ("keep" where
 // it was left as it was).
-// The target's name: a file in a folder of this process's own.
+// The target's name: a file in the test's scratch folder ($TEST_SCRATCH),
+// else in a folder of this process's own, removed with the file when the
+// process ends normally.
+std::string target_folder;
+std::string target_path;
+
+void remove_target_folder()
+{
+    ::unlink(target_path.c_str());
+    ::rmdir(target_folder.c_str());
+}
+
 const std::string& target_name()
 {
-    static const std::string name = [] {
-        char folder[] = "/tmp/fuzz-engines-XXXXXX";
-        require(::mkdtemp(folder) != nullptr, "mkdtemp");
-        return std::string(folder) + "/target";
-    }();
-    return name;
+    if (target_path.empty()) {
+        const char* scratch = std::getenv("TEST_SCRATCH");
+        if (scratch && *scratch) {
+            target_path = std::string(scratch) + "/engines-target";
+            return target_path;
+        }
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-engines-XXXXXX";
+        require(::mkdtemp(&pattern[0]) != nullptr, "mkdtemp");
+        target_folder = pattern;
+        target_path = pattern + "/target";
+        std::atexit(remove_target_folder);
+    }
+    return target_path;
 }
 
 rexxgz::Status read_with(rexxgz::Engine engine, const std::string& source, size_t block,
