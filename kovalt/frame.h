@@ -7,6 +7,7 @@
 
 #include "entry.h"
 #include "exports.h"
+#include "for_packages.h"
 #include "holders.h"
 #include "status.h"
 
@@ -27,8 +28,8 @@ KOVALT_EXPORTS(KOVALT_REXX_NAME)
 #undef KOVALT_REXX_NAME
 }  // namespace rexx_name
 
-// The shared layer: holders, file layer, gzip format, result storage.
-using namespace rexxgz;
+// The names the packages take from the shared layer (for_packages.h).
+using namespace rexxgz::for_packages;
 
 
 // Empties the result before anything else is looked at and gives back the size

@@ -7,6 +7,7 @@
 
 #include "entry.h"
 #include "exports.h"
+#include "for_packages.h"
 #include "holders.h"
 #include "status.h"
 
@@ -27,8 +28,8 @@ TAMWICK_EXPORTS(TAMWICK_REXX_NAME)
 #undef TAMWICK_REXX_NAME
 }  // namespace rexx_name
 
-// The shared layer: holders, file layer, gzip format, result storage.
-using namespace rexxgz;
+// The names the packages take from the shared layer (for_packages.h).
+using namespace rexxgz::for_packages;
 
 // The workers take two arguments at least; fewer is an incorrect call that
 // leaves retstr exactly as passed.
