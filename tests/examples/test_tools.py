@@ -294,12 +294,12 @@ class AgainstGzip(Case):
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir()
         good = gzip_module.compress(TEXT, mtime=0)
-        for name, spec in FIXTURES.items():
-            if spec is None:
+        for name, fixture in FIXTURES.items():
+            if fixture is None:
                 (folder / name).mkdir()
                 os.utime(folder / name, (1400000000, 1400000000))
                 continue
-            data, mode, mtime = spec
+            data, mode, mtime = fixture
             if name == "g.gz":
                 data = good
             elif name == "cut.gz":
