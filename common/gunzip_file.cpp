@@ -110,7 +110,7 @@ Result make_room(Reader* r, const Member& m)
     Output& out = r->out;
     if (out.filled < (out.fd.valid() ? kOutput : out.block))
         return Result::ok;
-    if (second_reading_pending(r->in) && !(out.fd.valid() && out.cuttable)) {
+    if (second_reading_pending(r->in) && !(out.fd.valid() && output_cuttable(out))) {
         if (!compare_rest(&r->in))
             return Result::read_failed;
         if (r->in.tally.differs)
@@ -124,7 +124,7 @@ Result make_room(Reader* r, const Member& m)
         return Result::redo;
     if (!output_open(&out))
         return Result::target_failed;
-    if (fast && !out.cuttable)
+    if (fast && !output_cuttable(out))
         return Result::redo;
     return output_write(&out, out.filled / out.block * out.block) ? Result::ok
                                                                 : Result::target_failed;
@@ -240,11 +240,8 @@ Result rewind(Reader* r, const Member& m)
     } else {
         // Written only where the fast engine ran on, which it does only
         // on a target the call made or the null device.
-        out.filled = 0;
-        if (!out.cuttable ||
-            (!out.discards && !cut_back(out.fd.get(), static_cast<int64_t>(m.out_start))))
+        if (!output_cut_back(&out, m.out_start))
             return Result::target_failed;
-        out.written = m.out_start;
     }
     r->read_again_from = m.out_start;
     Input& in = r->in;
@@ -271,7 +268,7 @@ Result decode_member(Reader* r, Member* m)
     m->in_start = input_position(in);
     m->out_start = output_total(r->out);
     const bool fast = r->engine != Engine::zlib && !second_reading_pending(in) &&
-                      (!r->out.fd.valid() || r->out.cuttable);
+                      (!r->out.fd.valid() || output_cuttable(r->out));
     if (fast) {
         in.tally = Tally{true, false, m->in_start};
         tally_read(&in.tally, in.buf + in.pos, m->in_start, in.end - in.pos);
@@ -279,7 +276,8 @@ Result decode_member(Reader* r, Member* m)
     Result result = inflate_member(r, *m, fast ? r->engine : Engine::zlib);
     if (fast)
         in.tally.on = false;
-    const bool short_member = result == Result::ok && output_total(r->out) - m->out_start < r->out.block;
+    const bool short_member =
+        result == Result::ok && output_total(r->out) - m->out_start < r->out.block;
     // Anything else zlib decides, a read that fails included: it fails
     // zlib's reading too where it lasts.
     if (!fast || (result == Result::ok && !short_member) || result == Result::target_failed ||

@@ -55,7 +55,8 @@ bool is_own_descriptor_folder(const char* path)
         return true;
     // /proc/PID/task/TID/fd, where /proc/thread-self leads.
     char task[64];
-    const int prefix = std::snprintf(task, sizeof task, "/proc/%ld/task/", static_cast<long>(::getpid()));
+    const int prefix =
+        std::snprintf(task, sizeof task, "/proc/%ld/task/", static_cast<long>(::getpid()));
     const size_t length = std::strlen(path);
     if (prefix <= 0 || std::strncmp(path, task, static_cast<size_t>(prefix)) != 0 ||
         length < static_cast<size_t>(prefix) + 4 || std::strcmp(path + length - 3, "/fd") != 0)
@@ -227,7 +228,8 @@ int hold(const char* name, const FileIdentity& made)
         return -1;
     const int fd = open_name(path.get(), O_PATH);
     FileIdentity held;
-    if (fd >= 0 && (!identify(fd, &held) || held.volume != made.volume || held.index != made.index)) {
+    if (fd >= 0 &&
+        (!identify(fd, &held) || held.volume != made.volume || held.index != made.index)) {
         ::close(fd);
         return -1;
     }

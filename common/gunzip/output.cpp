@@ -11,7 +11,6 @@ bool output_open(Output* out)
     if (!open_target(out->name, *out->source, &out->fd, &out->made))
         return false;
     out->discards = keeps_nothing(out->fd.get());
-    out->cuttable = out->made.regular || out->discards;
     return true;
 }
 
@@ -27,21 +26,29 @@ bool output_write(Output* out, size_t size)
     return true;
 }
 
+bool output_cut_back(Output* out, uint64_t size)
+{
+    out->filled = 0;
+    if (!output_cuttable(*out) ||
+        (!out->discards && !cut_back(out->fd.get(), static_cast<int64_t>(size))))
+        return false;
+    out->written = size;
+    return true;
+}
+
 bool output_settle(Output* out, uint64_t keep, bool whole)
 {
     if (!whole)
         keep = keep / out->block * out->block;
     if (keep >= out->written)
         return output_write(out, static_cast<size_t>(keep - out->written));
-    out->filled = 0;
     // Never the case where nothing is written while a second reading is
     // pending: a target the call did not make keeps all it was given.
-    if (!out->cuttable)
+    if (!output_cuttable(*out)) {
+        out->filled = 0;
         return true;
-    if (!out->discards && !cut_back(out->fd.get(), static_cast<int64_t>(keep)))
-        return false;
-    out->written = keep;
-    return true;
+    }
+    return output_cut_back(out, keep);
 }
 
 }  // namespace rexxgz

@@ -22,7 +22,6 @@ struct Output {
     Descriptor fd;
     FileIdentity made;  // the regular file this call created or emptied
     bool discards = false;  // the null device: cut back by counting alone
-    bool cuttable = false;
     unsigned char* buf = nullptr;
     size_t filled = 0;
     uint64_t written = 0;
@@ -37,6 +36,14 @@ inline uint64_t output_total(const Output& out) { return out.written + out.fille
 // which keeps nothing, is as good.  Any other target keeps
 // whatever it had and whatever was written to it.
 bool output_open(Output* out);
+
+// True when the open target may be cut back: a regular file this call
+// created or emptied, or the null device.
+inline bool output_cuttable(const Output& out) { return out.made.regular || out.discards; }
+
+// Drops what is held and cuts the target back to its first `size` bytes;
+// false where it may not be cut back or the cut fails.
+bool output_cut_back(Output* out, uint64_t size);
 
 // Writes the first `size` bytes held and keeps the rest.
 bool output_write(Output* out, size_t size);
