@@ -3,6 +3,7 @@
 #include "gunzip/input.h"
 #include "gunzip/output.h"
 #include "gzip_format.h"
+#include "holders.h"
 #include "zalloc.h"
 
 #include <algorithm>
@@ -41,19 +42,22 @@ struct Reader {
     InflateStream stream;
     Engine engine = Engine::zlib;  // the one each new member is tried on
     uint64_t read_again_from = 0;  // output before the member read again
+    bool rereadable = false;       // the source can be read again by offset
+    bool may_cut_back = false;     // the target, as far as its name tells
+    HeapBlock spool;               // kSpool bytes, once a member is spooled
 };
 
 // True when zlib decodes the raw deflate data at `offset` of the source
 // into at least `size` bytes, equal to `expect`: the target may then be
 // opened on what a fast engine gave, since zlib too gives a full block.
-bool zlib_agrees(int fd, int64_t offset, const unsigned char* expect, size_t size)
+bool zlib_agrees(const Input& source, int64_t offset, const unsigned char* expect, size_t size)
 {
     InflateStream z;
     if (!inflate_start(&z, Engine::zlib))
         return false;
     unsigned char in[16384], out[16384];
     while (size > 0) {
-        const ssize_t got = read_at(fd, in, sizeof in, offset);
+        const ssize_t got = input_read_at(source, in, sizeof in, offset);
         if (got <= 0)
             return false;
         offset += got;
@@ -120,7 +124,7 @@ Result make_room(Reader* r, const Member& m)
         return output_write(&out, out.filled) ? Result::ok : Result::target_failed;
     const bool fast = r->stream.engine != Engine::zlib;
     const size_t before = static_cast<size_t>(m.out_start);  // nothing written yet
-    if (fast && !zlib_agrees(r->in.fd, m.in_start, out.buf + before, out.filled - before))
+    if (fast && !zlib_agrees(r->in, m.in_start, out.buf + before, out.filled - before))
         return Result::redo;
     if (!output_open(&out))
         return Result::target_failed;
@@ -198,8 +202,12 @@ Result inflate_member(Reader* r, const Member& m, Engine engine)
         const Result room = make_room(r, m);
         if (room != Result::ok)
             return room;
-        if (in.pos == in.end && input_refill(&in) < 0)
-            return Result::read_failed;
+        if (in.pos == in.end) {
+            if (input_spool_full(in))
+                return Result::redo;
+            if (input_refill(&in) < 0)
+                return Result::read_failed;
+        }
         size_t used, made;
         const Step step = inflate_step(&r->stream, in.buf + in.pos, in.end - in.pos, &used,
                                        out.buf + out.filled, kOutput - out.filled, &made);
@@ -229,9 +237,9 @@ Result inflate_member(Reader* r, const Member& m, Engine engine)
 }
 
 // Sets reader and target back to the start of member `m`, for zlib to
-// decode it again.  Where its data are still in the source's buffer they
-// are decoded from there; otherwise the source is read again, and the
-// second reading is checked against the first.
+// decode it again.  Where its data are still in the source's buffer or in
+// the spool they are decoded from there; otherwise the source is read
+// again, and the second reading is checked against the first.
 Result rewind(Reader* r, const Member& m)
 {
     Output& out = r->out;
@@ -251,31 +259,58 @@ Result rewind(Reader* r, const Member& m)
         in.tally.on = false;
         return Result::ok;
     }
+    if (input_spooled(in, m.in_start)) {
+        in.tally.on = false;
+        return input_seek(&in, m.in_start) ? Result::ok : Result::read_failed;
+    }
     Tally& t = in.tally;
     t = Tally{t.high > m.in_start, true, m.in_start, t.high, 0, t.crc, false};
     return input_seek(&in, m.in_start) ? Result::ok : Result::read_failed;
 }
 
+// Readies member `m` for a fast engine, which must be able to go back to
+// the member's start: the target may be cut back (a pipe or another device
+// gets zlib's verdict on every member, however short), and a source that
+// cannot be read again keeps the member's bytes in the spool.  False where
+// that cannot be: zlib decodes the member then.
+bool ready_fast(Reader* r, const Member& m)
+{
+    Input& in = r->in;
+    if (!(r->out.fd.valid() ? output_cuttable(r->out) : r->may_cut_back))
+        return false;
+    if (!r->rereadable && !r->spool) {
+        r->spool.reset(static_cast<unsigned char*>(std::malloc(kSpool)));
+        if (!r->spool)
+            return false;
+        in.spool.data = r->spool.get();
+    }
+    if (!r->rereadable) {
+        input_record(&in);
+    } else {
+        in.tally = Tally{true, false, m.in_start};
+        tally_read(&in.tally, in.buf + in.pos, m.in_start, in.end - in.pos);
+    }
+    return true;
+}
+
 // Decodes the member whose header has been read: on the preferred engine
-// where the files allow it, and again on zlib where that fails.  A fast
-// result counts only where the trailer can vouch for it: a member that
-// gives less than a block (an empty one's CRC-32 and ISIZE are 0, as any
-// eight zero bytes are) is decided by zlib, which costs nothing at that
-// size, and the next member is tried on the fast engine again.
+// where it may, and again on zlib where that fails.  A fast result counts
+// only where the trailer can vouch for it: a member that gives less than a
+// block (an empty one's CRC-32 and ISIZE are 0, as any eight zero bytes
+// are) is decided by zlib, which costs nothing at that size, and the next
+// member is tried on the fast engine again.
 Result decode_member(Reader* r, Member* m)
 {
     Input& in = r->in;
     m->in_start = input_position(in);
     m->out_start = output_total(r->out);
-    const bool fast = r->engine != Engine::zlib && !second_reading_pending(in) &&
-                      (!r->out.fd.valid() || output_cuttable(r->out));
-    if (fast) {
-        in.tally = Tally{true, false, m->in_start};
-        tally_read(&in.tally, in.buf + in.pos, m->in_start, in.end - in.pos);
-    }
+    const bool fast =
+        r->engine != Engine::zlib && !second_reading_pending(in) && ready_fast(r, *m);
     Result result = inflate_member(r, *m, fast ? r->engine : Engine::zlib);
-    if (fast)
+    if (fast) {
         in.tally.on = false;
+        in.spool.recording = false;
+    }
     const bool short_member =
         result == Result::ok && output_total(r->out) - m->out_start < r->out.block;
     // Anything else zlib decides, a read that fails included: it fails
@@ -379,12 +414,11 @@ Status gunzip_file(Descriptor* source, const FileIdentity& info, const char* tar
     r.out.source = &info;
     r.out.buf = out_buf.get();
     r.out.block = block;
-    // A fast engine needs a source it can read again and a target it can
-    // cut back (a regular file the call makes, or the null device): told
-    // for sure once that is open, and before that as far as its name tells,
-    // so that a pipe or another device gets zlib's verdict on every member,
-    // however short.
-    r.engine = info.rereadable && may_cut_back_target(target_name) ? engine : Engine::zlib;
+    r.engine = engine;
+    r.rereadable = info.rereadable;
+    // Told for sure once the target is open, and before that as far as its
+    // name tells.
+    r.may_cut_back = may_cut_back_target(target_name);
 
     bool after = false;  // all members are in: junk behind them keeps them all
     Result result;

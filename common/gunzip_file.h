@@ -28,16 +28,18 @@ namespace rexxgz {
 // non-zero bytes behind the last member, all the data before them.
 //
 // `engine` is the one tried first for each member (kFastEngine).  A fast
-// engine serves only where the source can be read again (info.rereadable)
-// and the target cut back: a regular file that this call created or
-// emptied, or the null device (a pipe, another device or a standard stream
-// is decoded by zlib alone, told from the name before the target is
-// opened).  Its result counts only when the member's CRC-32 and ISIZE
-// confirm it and it gives at least one block; otherwise zlib decodes that
-// member again from its start, from the buffer where it is still there,
-// else from the source, the bytes read again checked against the first
-// reading.  A target that cannot be cut back is never written while such
-// a check is pending, and never cut back.
+// engine serves only where the target may be cut back: a regular file that
+// this call created or emptied, or the null device (a pipe, another device
+// or a standard stream is decoded by zlib alone, told from the name before
+// the target is opened).  Its result counts only when the member's CRC-32
+// and ISIZE confirm it and it gives at least one block; otherwise zlib
+// decodes that member again from its start: from the buffer where it is
+// still there, else from the source read again (the bytes checked against
+// the first reading), or, where the source cannot be read again (a pipe, a
+// socket, a standard stream), from the member's bytes kept in memory.  A
+// member whose kept bytes would pass 8 MiB is decoded by zlib, and so are
+// those after it.  A target that cannot be cut back is never written while
+// a check of a second reading is pending, and never cut back.
 //
 // A target that fails (Status::target) is removed where this call created
 // or emptied it (finish_target).

@@ -33,10 +33,28 @@ ssize_t input_refill(Input* in)
     std::memmove(in->buf, in->buf + in->pos, keep);
     in->pos = 0;
     in->end = keep;
-    const ssize_t got = read_some(in->fd, in->buf + keep, kPiece - keep);
-    if (got <= 0) {
-        in->at_end = got == 0;
-        return got;
+    Spool& s = in->spool;
+    const int64_t spooled_end = s.start + static_cast<int64_t>(s.size);
+    ssize_t got;
+    if (s.size > 0 && in->offset < spooled_end) {
+        got = static_cast<ssize_t>(std::min<int64_t>(static_cast<int64_t>(kPiece - keep),
+                                                     spooled_end - in->offset));
+        std::memcpy(in->buf + keep, s.data + (in->offset - s.start), static_cast<size_t>(got));
+    } else {
+        // The spool is full only where the reading stopped asking for
+        // more (input_spool_full); a trailer's piece still fits.
+        const size_t room = s.recording ? std::min(kPiece - keep, kSpool - s.size) : kPiece - keep;
+        got = read_some(in->fd, in->buf + keep, room);
+        if (got <= 0) {
+            in->at_end = got == 0;
+            return got;
+        }
+        if (s.recording) {
+            std::memcpy(s.data + s.size, in->buf + keep, static_cast<size_t>(got));
+            s.size += static_cast<size_t>(got);
+        } else {
+            s.size = 0;  // the source has gone past what was kept
+        }
     }
     tally_read(&in->tally, in->buf + keep, in->offset, static_cast<size_t>(got));
     in->offset += got;
@@ -46,12 +64,49 @@ ssize_t input_refill(Input* in)
 
 bool input_seek(Input* in, int64_t offset)
 {
-    if (!set_position(in->fd, offset))
+    const Spool& s = in->spool;
+    const bool spooled = s.size > 0 && offset >= s.start &&
+                         offset <= s.start + static_cast<int64_t>(s.size);
+    if (!spooled && !set_position(in->fd, offset))
         return false;
     in->pos = in->end = 0;
     in->offset = offset;
     in->at_end = false;
     return true;
+}
+
+ssize_t input_read_at(const Input& in, unsigned char* buf, size_t size, int64_t offset)
+{
+    if (!input_spooled(in, offset))
+        return read_at(in.fd, buf, size, offset);
+    const Spool& s = in.spool;
+    const size_t at = static_cast<size_t>(offset - s.start);
+    const size_t n = std::min(size, s.size - at);
+    std::memcpy(buf, s.data + at, n);
+    return static_cast<ssize_t>(n);
+}
+
+bool input_spooled(const Input& in, int64_t offset)
+{
+    const Spool& s = in.spool;
+    return s.size > 0 && offset >= s.start && offset < s.start + static_cast<int64_t>(s.size);
+}
+
+void input_record(Input* in)
+{
+    Spool& s = in->spool;
+    const int64_t from = input_position(*in);
+    if (input_spooled(*in, from)) {
+        // Still giving back what an earlier member kept: keep what follows.
+        const size_t drop = static_cast<size_t>(from - s.start);
+        std::memmove(s.data, s.data + drop, s.size - drop);
+        s.size -= drop;
+    } else {
+        s.size = in->end - in->pos;
+        std::memcpy(s.data, in->buf + in->pos, s.size);
+    }
+    s.start = from;
+    s.recording = true;
 }
 
 int input_next_byte(Input* in)

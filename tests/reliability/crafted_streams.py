@@ -339,9 +339,9 @@ def call_into_fifo(function, source, fifo):
         os.unlink(fifo)
 
 
-def through_fifo(function, member, target, cut):
+def through_fifo(function, member, target, cut=None):
     """The file reader on a FIFO whose writer stops for a moment after
-    `cut` bytes, so that the reader's reads end there."""
+    `cut` bytes (if given), so that the reader's reads end there."""
     fifo = path("source.fifo")
     if os.path.exists(fifo):
         os.unlink(fifo)
@@ -349,10 +349,13 @@ def through_fifo(function, member, target, cut):
 
     def write():
         with open(fifo, "wb") as f:
-            f.write(member[:cut])
-            f.flush()
-            time.sleep(0.05)
-            f.write(member[cut:])
+            at = 0
+            if cut is not None:
+                f.write(member[:cut])
+                f.flush()
+                time.sleep(0.05)
+                at = cut
+            f.write(member[at:])
 
     writer = threading.Thread(target=write)
     writer.start()
@@ -414,10 +417,13 @@ class CraftedStreams(unittest.TestCase):
                                  "the full blocks, or the target as it was")
 
     def test_file_readers_give_zlibs_verdict(self):
+        """Each row from a regular file and from a FIFO, which cannot be read
+        again: the same verdict and the same target."""
         source, target = path("source.gz"), path("target")
         for name, member, leniency in ROWS:
-            for function, existing in ((f, e) for f in BLOCK for e in (False, True)):
-                with self.subTest(row=name, reader=function, existing=existing):
+            for function, existing, pipe in ((f, e, p) for f in BLOCK for e in (False, True)
+                                             for p in (False, True)):
+                with self.subTest(row=name, reader=function, existing=existing, pipe=pipe):
                     with open(source, "wb") as f:
                         f.write(member)
                     if os.path.exists(target):
@@ -426,7 +432,10 @@ class CraftedStreams(unittest.TestCase):
                     if existing:
                         with open(target, "wb") as f:
                             f.write(before)
-                    ok = call_file(function, source, target)
+                    if pipe:
+                        ok = through_fifo(function, member, target)
+                    else:
+                        ok = call_file(function, source, target)
                     if ISAL and isal_reading_stands(name):
                         self.assertTrue(ok, "ISA-L's reading, confirmed by the CRC-32")
                         with open(target, "rb") as f:

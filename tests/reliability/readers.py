@@ -267,6 +267,24 @@ class Readers(unittest.TestCase):
             with self.subTest(what):
                 self.check(what, data, pipe=True, pieces=3000)
 
+    def test_pipes_with_a_member_longer_than_what_is_kept(self):
+        """A pipe's member is kept in memory (8 MiB at most) so that zlib
+        can decode it again: a longer one is decoded again by zlib from its
+        start, and damage before or after that point gets zlib's verdict."""
+        rng = random.Random(11)
+        data = words(1 << 20, 12) + rng.randbytes(9 << 20) + words(1 << 20, 13)
+        member = gz(data)
+        self.assertGreater(len(member), 9 << 20)
+        n = len(member)
+        for what, source in (("whole", member), ("damaged early", flipped(member, n // 10)),
+                             ("damaged late", flipped(member, n - 2000)),
+                             ("cut short late", member[:n - 3000]),
+                             ("then a second member", member + gz(words(70000, 14))),
+                             ("then a damaged member",
+                              member + flipped(gz(words(70000, 14)), 9000))):
+            with self.subTest(what):
+                self.check(what, source, pipe=True)
+
     def test_every_cut_of_a_member_from_a_pipe(self):
         member = gz(words(9000, 7))
         self.assertGreater(len(member), 4096)  # more than a block of DetmwkFile
