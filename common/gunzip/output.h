@@ -25,6 +25,7 @@ struct Output {
     unsigned char* buf = nullptr;
     size_t filled = 0;
     uint64_t written = 0;
+    uint64_t extent = 0;  // what the file holds, where more than `written`
     size_t block = 0;
 };
 
@@ -41,8 +42,11 @@ bool output_open(Output* out);
 // created or emptied, or the null device.
 inline bool output_cuttable(const Output& out) { return out.made.regular || out.discards; }
 
-// Drops what is held and cuts the target back to its first `size` bytes;
-// false where it may not be cut back or the cut fails.
+// Drops what is held and sets the target back to its first `size` bytes;
+// false where it may not be cut back or that fails.  The file is written
+// on from there and cut to its length when the output is settled: a member
+// decoded again mostly writes the same bytes again, and a file cut to
+// nothing is one that ext4 writes back at close.
 bool output_cut_back(Output* out, uint64_t size);
 
 // Writes the first `size` bytes held and keeps the rest.
