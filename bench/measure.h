@@ -26,10 +26,10 @@ struct Timing {
     bool ok = true;        // every run of both jobs reported success
 };
 
-// A job returns false when its work failed; the comparison then stops.
-using Job = std::function<bool()>;
+// A task returns false when its work failed; the comparison then stops.
+using Task = std::function<bool()>;
 
-Timing compare(const Job& ours, const Job& reference, const Plan& plan);
+Timing compare(const Task& ours, const Task& reference, const Plan& plan);
 
 // Seconds on the chosen clock.
 double now();
