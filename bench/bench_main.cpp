@@ -191,11 +191,12 @@ void Bench::measure(const Job& job, Kind kind, size_t size, int level)
         if (!made)
             std::fprintf(stderr, "bench: cannot write %s\n", c.packed.c_str());
     }
+    const size_t argc = std::min(job.argc, kMostArgs);
     std::string_view views[kMostArgs];
     std::vector<std::string> command;
     if (!job.entry && !job.own)
         command = words(job.function);
-    for (size_t i = 0; i < job.argc && i < kMostArgs; ++i) {
+    for (size_t i = 0; i < argc; ++i) {
         views[i] = arg(c, job.args[i]);
         if (!command.empty())
             command.emplace_back(views[i]);
@@ -206,7 +207,7 @@ void Bench::measure(const Job& job, Kind kind, size_t size, int level)
             return job.own(c);
         if (!job.entry)
             return run_command(command, c.target.c_str());
-        const Reply r(fn, job.function, views, job.argc);
+        const Reply r(fn, job.function, views, argc);
         return r.rc() == 0 && gave(job.done, r.value(), c, check);
     };
     const bool checked = made && ours(true) &&
