@@ -5,10 +5,7 @@
 // engines' rows and the file readers' paths.  `rexxgz_bench --help` lists
 // the options.
 #include "bench.h"
-#include "command.h"
-#include "datasets.h"
 #include "jobs.h"
-#include "measure.h"
 #include "reference.h"
 
 #include "gzip_ref.h"

@@ -1,4 +1,4 @@
-#include "command.h"
+#include "bench.h"
 
 #include <fcntl.h>
 #include <signal.h>

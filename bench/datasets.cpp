@@ -1,4 +1,4 @@
-#include "datasets.h"
+#include "bench.h"
 
 #include "gzip_ref.h"
 

@@ -8,8 +8,6 @@
 //    fastest CRC-32 (reference.h), at 4 KiB to 16 MiB of text and binary.
 // The CSV columns: row,data,size_bytes,ours_s,other_s,ratio,goal,result.
 #include "bench.h"
-#include "datasets.h"
-#include "measure.h"
 #include "reference.h"
 
 #include "gzip_ref.h"

@@ -4,8 +4,6 @@
 #pragma once
 
 #include "bench.h"
-#include "datasets.h"
-#include "measure.h"
 #include "reference.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "measure.h"
+#include "bench.h"
 
 #include <sys/resource.h>
 #include <time.h>

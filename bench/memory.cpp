@@ -3,8 +3,6 @@
 // not grow with the file.  The CSV columns: functions,small_bytes,
 // large_bytes,small_peak_kib,large_peak_kib,growth_kib,result.
 #include "bench.h"
-#include "command.h"
-#include "datasets.h"
 
 #include "rexx_call.h"
 

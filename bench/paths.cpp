@@ -5,10 +5,7 @@
 // in rexxgz_call (call_reader.c).  The CSV columns: path,data,size_bytes,
 // reader,seconds,mbps,ratio_to_igzip,ratio_to_libdeflate,result.
 #include "bench.h"
-#include "command.h"
-#include "datasets.h"
 #include "jobs.h"
-#include "measure.h"
 #include "reference.h"
 
 #include <fcntl.h>
