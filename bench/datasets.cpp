@@ -138,21 +138,23 @@ bool file_holds(const std::string& path, std::string_view unit, size_t size, boo
     if (!f || unit.empty())
         return f && gzclose(f) == Z_OK && size == 0;
     std::unique_ptr<char[]> buf(new char[kChunk]);
+    size_t left = size;
     size_t at = 0;  // in unit
     bool same = true;
     int got;
     while (same && (got = gzread(f, buf.get(), kChunk)) > 0) {
-        same = static_cast<size_t>(got) <= size;
-        size -= same ? static_cast<size_t>(got) : 0;
-        for (size_t i = 0; same && i < static_cast<size_t>(got);) {
-            const size_t k = std::min(static_cast<size_t>(got) - i, unit.size() - at);
+        const size_t n = static_cast<size_t>(got);
+        same = n <= left;
+        left -= same ? n : 0;
+        for (size_t i = 0; same && i < n;) {
+            const size_t k = std::min(n - i, unit.size() - at);
             same = std::memcmp(buf.get() + i, unit.data() + at, k) == 0;
             at = (at + k) % unit.size();
             i += k;
         }
     }
     // gzread copies a file that is not gzip data as it stands.
-    same = same && got == 0 && size == 0 && (gzdirect(f) != 0) == !gzip;
+    same = same && got == 0 && left == 0 && (gzdirect(f) != 0) == !gzip;
     return gzclose(f) == Z_OK && same;
 }
 
