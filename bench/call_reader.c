@@ -1,5 +1,5 @@
 /* rexxgz_call: one call of a file reader as a process of its own, for the
- * paths' rows (paths.h), set beside the gunzip commands' processes.
+ * paths' rows (paths.cpp), set beside the gunzip commands' processes.
  *
  *   rexxgz_call LIBRARY ENTRY SOURCE TARGET
  *

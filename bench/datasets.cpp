@@ -1,4 +1,8 @@
-#include "datasets.h"
+#include "bench.h"
+
+#include "gzip_ref.h"
+
+#include <zlib.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,6 +19,7 @@ namespace bench {
 namespace {
 
 constexpr size_t kSourceCap = 16u << 20;
+constexpr unsigned kChunk = 1u << 16;
 
 struct FileCloser { void operator()(FILE* f) const { std::fclose(f); } };
 using File = std::unique_ptr<FILE, FileCloser>;
@@ -110,20 +116,55 @@ std::string make_data(Kind kind, size_t size)
     return {};
 }
 
-bool write_repeated(const std::string& path, const std::string& data, size_t size)
+bool write_repeated(const std::string& path, std::string_view unit, size_t size)
 {
-    if (data.empty() && size > 0)
+    if (unit.empty() && size > 0)
         return false;
     File f(std::fopen(path.c_str(), "wb"));
     if (!f)
         return false;
     for (size_t done = 0; done < size;) {
-        const size_t n = std::min(data.size(), size - done);
-        if (std::fwrite(data.data(), 1, n, f.get()) != n)
+        const size_t n = std::min(unit.size(), size - done);
+        if (std::fwrite(unit.data(), 1, n, f.get()) != n)
             return false;
         done += n;
     }
     return std::fclose(f.release()) == 0;
+}
+
+bool file_holds(const std::string& path, std::string_view unit, size_t size, bool gzip)
+{
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f || unit.empty())
+        return f && gzclose(f) == Z_OK && size == 0;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    size_t left = size;
+    size_t at = 0;  // in unit
+    bool same = true;
+    int got;
+    while (same && (got = gzread(f, buf.get(), kChunk)) > 0) {
+        const size_t n = static_cast<size_t>(got);
+        same = n <= left;
+        left -= same ? n : 0;
+        for (size_t i = 0; same && i < n;) {
+            const size_t k = std::min(n - i, unit.size() - at);
+            same = std::memcmp(buf.get() + i, unit.data() + at, k) == 0;
+            at = (at + k) % unit.size();
+            i += k;
+        }
+    }
+    // gzread copies a file that is not gzip data as it stands.
+    same = same && got == 0 && left == 0 && (gzdirect(f) != 0) == !gzip;
+    return gzclose(f) == Z_OK && same;
+}
+
+bool member_holds(std::string_view member, std::string_view data)
+{
+    const std::string m(member);
+    std::string back;
+    bool exact = false;
+    return m.size() > 3 && m[3] == 0 && reftest::inflate_with(m, 16 + MAX_WBITS, &back, &exact) &&
+           exact && back == data;
 }
 
 }  // namespace bench

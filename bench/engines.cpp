@@ -1,10 +1,17 @@
-#include "engines.h"
-
-#include "check.h"
-#include "datasets.h"
-#include "exports.h"
-#include "measure.h"
+// What the fast engines cost or leave behind, as ratios of times (ours over
+// the other job's, lower is better) measured in turns in one run:
+//  - the mixed loop: kvtInflateFile on a 64 KiB member plus kvtDeflateString
+//    of 1 MiB at level 1, against the same loop without the reader; a
+//    reader that leaves the processor's vector state dirty slows the
+//    deflate after it;
+//  - each string reader against the ceiling, libdeflate's decoder with the
+//    fastest CRC-32 (reference.h), at 4 KiB to 16 MiB of text and binary.
+// The CSV columns: row,data,size_bytes,ours_s,other_s,ratio,goal,result.
+#include "bench.h"
 #include "reference.h"
+
+#include "gzip_ref.h"
+#include "rexx_call.h"
 
 #include <unistd.h>
 
@@ -17,8 +24,8 @@ namespace bench {
 
 namespace {
 
-constexpr size_t KiB = 1024;
-constexpr size_t MiB = 1024 * 1024;
+using rexxtest::Entry;
+using rexxtest::Reply;
 
 // The goals, as the most time ours may take for the other job's.
 constexpr double kMixedGoal = 1.08;
@@ -44,13 +51,20 @@ struct Printer {
     }
 };
 
+// The string readers' calls: `counted` passes the member's length first.
+struct StringReader {
+    const char* row;
+    const char* name;
+    Entry fn;
+    bool counted;
+};
+
 }  // namespace
 
-int engine_rows(const std::string& kovalt_path, const std::string& tamwick_path,
-                const std::string& work, const std::string& csv_path, bool quick)
+int engine_rows(const Options& opt)
 {
-    const Package kovalt(kovalt_path);
-    const Package tamwick(tamwick_path);
+    const rexxtest::Library kovalt(opt.kovalt.c_str());
+    const rexxtest::Library tamwick(opt.tamwick.c_str());
     const Entry deflate_string = kovalt.entry("KVTDEFLATESTRING");
     const Entry inflate_file = kovalt.entry("KVTINFLATEFILE");
     const Entry inflate_string = kovalt.entry("KVTINFLATESTRING");
@@ -59,65 +73,64 @@ int engine_rows(const std::string& kovalt_path, const std::string& tamwick_path,
         std::fprintf(stderr, "bench: the libraries lack the string or file functions\n");
         return 2;
     }
-    Printer out{csv_path.empty() ? nullptr : std::fopen(csv_path.c_str(), "w")};
+    Printer out{opt.csv.empty() ? nullptr : std::fopen(opt.csv.c_str(), "w")};
     if (out.csv)
         std::fprintf(out.csv, "row,data,size_bytes,ours_s,other_s,ratio,goal,result\n");
-    const Plan plan = quick ? Plan{5, 0.02} : Plan{11, 0.05};
+    const Plan plan = opt.quick ? Plan{5, 0.02} : Plan{11, 0.05};
     std::printf("%-26s %-7s %12s %11s %11s %7s  %s\n", "row", "data", "size", "ours us",
                 "other us", "ratio", "goal (at most)");
 
     // The mixed loop.
     {
         const std::string text = make_data(Kind::text, 1 * MiB);
-        const std::string plain = work + "/mixed";
-        const std::string packed = work + "/mixed.gz";
-        const std::string target = work + "/mixed.out";
+        const std::string plain = opt.work + "/mixed";
+        const std::string packed = opt.work + "/mixed.gz";
+        const std::string target = opt.work + "/mixed.out";
         const bool made = write_repeated(plain, text, 64 * KiB) &&
                           ref_deflate_file(plain.c_str(), packed.c_str(), 6);
         const auto read = [&] {
-            const Outcome o = call(inflate_file, "kvtInflateFile", packed, target);
-            return o.rc == 0 && o.length == 1 && o.first == '0';
+            const Reply r(inflate_file, "kvtInflateFile", {packed, target});
+            return r.rc() == 0 && r.value() == "0";
         };
         const auto deflate = [&] {
-            const Outcome o = call(deflate_string, "kvtDeflateString", text, "1");
-            return o.rc == 0 && o.length >= 20;
+            const Reply r(deflate_string, "kvtDeflateString", {text, "1"});
+            return r.rc() == 0 && r.value().size() >= 20;
         };
-        std::string member;
-        const bool checked = made && read() && file_holds(target, text, 64 * KiB) &&
-                             call(deflate_string, "kvtDeflateString", text, "1", &member).rc == 0 &&
-                             member_holds(member, text);
+        const auto deflated = [&] {
+            const Reply r(deflate_string, "kvtDeflateString", {text, "1"});
+            return r.rc() == 0 && member_holds(r.value(), text);
+        };
+        const bool checked = made && read() && file_holds(target, text, 64 * KiB, false) && deflated();
         const Timing t = compare([&] { return read() && deflate(); }, deflate, plan);
         out.row("mixed loop / writer alone", "text", 64 * KiB, t, checked, kMixedGoal);
-        unlink(plain.c_str());
-        unlink(packed.c_str());
-        unlink(target.c_str());
+        for (const std::string* p : {&plain, &packed, &target})
+            unlink(p->c_str());
     }
 
     // The string readers against the ceiling.
-    const std::vector<size_t> sizes = quick ? std::vector<size_t>{4 * KiB, 64 * KiB, 1 * MiB}
-                                            : std::vector<size_t>{4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB};
+    const std::vector<size_t> sizes = opt.quick ? std::vector<size_t>{4 * KiB, 64 * KiB, 1 * MiB}
+                                                : std::vector<size_t>{4 * KiB, 64 * KiB, 1 * MiB, 16 * MiB};
     for (Kind kind : {Kind::text, Kind::binary}) {
         const std::string data = make_data(kind, sizes.back());
         for (size_t size : sizes) {
             const std::string_view input(data.data(), size);
-            const std::string member = make_member(input, 6);
+            const std::string member = reftest::member(std::string(input));
             const std::string count = std::to_string(member.size());
             const auto ceiling = [&] { return ceiling_inflate_string(member, size) == size; };
-            std::string back;
-            bool checked = call(inflate_string, "kvtInflateString", member, &back).rc == 0 &&
-                           back == input && ceiling();
-            Timing t = compare(
-                [&] { const Outcome o = call(inflate_string, "kvtInflateString", member);
-                      return o.rc == 0 && o.length == size; },
-                ceiling, plan);
-            out.row("kvtInflateString / ceiling", kind_name(kind), size, t, checked, kCeilingGoal);
-            checked = call(detmwk_string, "DetmwkString", count, member, &back).rc == 0 &&
-                      back == input && ceiling();
-            t = compare(
-                [&] { const Outcome o = call(detmwk_string, "DetmwkString", count, member);
-                      return o.rc == 0 && o.length == size; },
-                ceiling, plan);
-            out.row("DetmwkString / ceiling", kind_name(kind), size, t, checked, kCeilingGoal);
+            const std::string_view args[] = {count, member};
+            for (const StringReader& reader :
+                 {StringReader{"kvtInflateString / ceiling", "kvtInflateString", inflate_string, false},
+                  StringReader{"DetmwkString / ceiling", "DetmwkString", detmwk_string, true}}) {
+                const std::string_view* given = reader.counted ? args : args + 1;
+                const size_t argc = reader.counted ? 2 : 1;
+                const auto read = [&](bool check) {
+                    const Reply r(reader.fn, reader.name, given, argc);
+                    return r.rc() == 0 && (check ? r.value() == input : r.value().size() == size);
+                };
+                const bool checked = read(true) && ceiling();
+                const Timing t = compare([&] { return read(false); }, ceiling, plan);
+                out.row(reader.row, kind_name(kind), size, t, checked, kCeilingGoal);
+            }
         }
     }
     if (out.csv && std::fclose(out.csv) != 0)

@@ -1,4 +1,4 @@
-#include "measure.h"
+#include "bench.h"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -48,7 +48,7 @@ double median(std::vector<double> v)
 namespace {
 
 // Seconds per run over `repeat` runs of `job`, or a negative value on failure.
-double sample(const Job& job, long repeat)
+double sample(const Task& job, long repeat)
 {
     const double start = now();
     for (long i = 0; i < repeat; ++i)
@@ -59,7 +59,7 @@ double sample(const Job& job, long repeat)
 
 }  // namespace
 
-Timing compare(const Job& ours, const Job& reference, const Plan& plan)
+Timing compare(const Task& ours, const Task& reference, const Plan& plan)
 {
     Timing t;
     long repeat = 1;

@@ -1,18 +1,18 @@
-#include "memory.h"
+// Peak resident size of a process that compresses and decompresses one file
+// with a package's file functions (this program with --rss-child): it must
+// not grow with the file.  The CSV columns: functions,small_bytes,
+// large_bytes,small_peak_kib,large_peak_kib,growth_kib,result.
+#include "bench.h"
 
-#include "datasets.h"
-#include "exports.h"
+#include "rexx_call.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
-
-extern char** environ;
+#include <string>
 
 namespace bench {
 
@@ -20,6 +20,22 @@ namespace {
 
 constexpr size_t kStride = 1u << 20;
 constexpr size_t kTextPerStride = 4096;
+
+struct Package {
+    const char* name;
+    const char* functions;
+    const char* deflate_entry;
+    const char* deflate_name;
+    const char* inflate_entry;
+    const char* inflate_name;
+    const char* done;  // what both functions give on success
+};
+
+constexpr Package kPackages[] = {
+    {"kovalt", "kvtDeflateFile + kvtInflateFile", "KVTDEFLATEFILE", "kvtDeflateFile",
+     "KVTINFLATEFILE", "kvtInflateFile", "0"},
+    {"tamwick", "TmwkFile + DetmwkFile", "TMWKFILE", "TmwkFile", "DETMWKFILE", "DetmwkFile", ""},
+};
 
 long peak_kib()
 {
@@ -46,28 +62,18 @@ bool make_sparse(const std::string& path, size_t size, const std::string& text)
     return close(fd) == 0 && ok;
 }
 
-long run_child(const std::string& self, const std::vector<std::string>& argv,
-               const std::string& report)
+// The peak of one child on `source`, or -1.
+long child_peak(const Options& opt, const Package& p, const std::string& lib,
+                const std::string& source)
 {
-    std::vector<char*> args;
-    args.push_back(const_cast<char*>(self.c_str()));
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    std::ifstream in(report);
+    const std::string packed = opt.work + "/memory.gz";
+    const std::string output = opt.work + "/memory.out";
+    const std::string report = opt.work + "/memory.report";
     long kib = -1;
-    in >> kib;
+    if (run_command({opt.self, "--rss-child", p.name, lib, source, packed, output}, report.c_str()))
+        std::ifstream(report) >> kib;
+    for (const std::string* f : {&packed, &output, &report})
+        unlink(f->c_str());
     return kib;
 }
 
@@ -77,56 +83,60 @@ int rss_child(int argc, char** argv)
 {
     if (argc != 5)
         return 1;
-    const std::string package = argv[0];
-    Package lib(argv[1]);
-    const bool kovalt = package == "kovalt";
-    Entry deflate_file = lib.entry(kovalt ? "KVTDEFLATEFILE" : "TMWKFILE");
-    Entry inflate_file = lib.entry(kovalt ? "KVTINFLATEFILE" : "DETMWKFILE");
-    if (!deflate_file || !inflate_file)
-        return 1;
-    // kovalt reports success as "0", tamwick as the empty string.
-    const auto good = [&](const Outcome& o) {
-        return o.rc == 0 && (kovalt ? o.length == 1 && o.first == '0' : o.length == 0);
-    };
-    if (!good(call(deflate_file, kovalt ? "kvtDeflateFile" : "TmwkFile", argv[2], argv[3])))
-        return 1;
-    if (!good(call(inflate_file, kovalt ? "kvtInflateFile" : "DetmwkFile", argv[3], argv[4])))
-        return 1;
-    std::printf("%ld\n", peak_kib());
-    return 0;
+    for (const Package& p : kPackages) {
+        if (p.name != std::string(argv[0]))
+            continue;
+        const rexxtest::Library lib(argv[1]);
+        const rexxtest::Entry deflate_file = lib.entry(p.deflate_entry);
+        const rexxtest::Entry inflate_file = lib.entry(p.inflate_entry);
+        if (!deflate_file || !inflate_file)
+            return 1;
+        const auto good = [&](rexxtest::Entry fn, const char* name, const char* from, const char* to) {
+            const rexxtest::Reply r(fn, name, {from, to});
+            return r.rc() == 0 && r.value() == p.done;
+        };
+        if (!good(deflate_file, p.deflate_name, argv[2], argv[3]) ||
+            !good(inflate_file, p.inflate_name, argv[3], argv[4]))
+            return 1;
+        std::printf("%ld\n", peak_kib());
+        return 0;
+    }
+    return 1;
 }
 
-std::vector<MemoryRow> memory_check(const std::string& self, const std::string& kovalt,
-                                    const std::string& tamwick, const std::string& work,
-                                    size_t small, size_t large)
+int memory_rows(const Options& opt)
 {
+    const size_t sizes[] = {16 * MiB, opt.quick ? 256 * MiB : 1024 * MiB};
     const std::string text = make_data(Kind::text, kTextPerStride);
-    const std::string source = work + "/memory.src";
-    const std::string packed = work + "/memory.gz";
-    const std::string output = work + "/memory.out";
-    const std::string report = work + "/memory.report";
-    struct Pkg { const char* name; const std::string& lib; const char* functions; };
-    const Pkg pkgs[] = {{"kovalt", kovalt, "kvtDeflateFile + kvtInflateFile"},
-                        {"tamwick", tamwick, "TmwkFile + DetmwkFile"}};
-    std::vector<MemoryRow> rows;
-    for (const auto& p : pkgs)
-        rows.push_back({p.functions, -1, -1, false});
-    for (size_t size : {small, large}) {
-        if (!make_sparse(source, size, text))
-            break;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const long kib = run_child(self, {"--rss-child", pkgs[i].name, pkgs[i].lib, source,
-                                              packed, output}, report);
-            (size == small ? rows[i].small_kib : rows[i].large_kib) = kib;
-            unlink(output.c_str());
-            unlink(packed.c_str());
-        }
+    const std::string source = opt.work + "/memory.src";
+    long peaks[2][std::size(kPackages)] = {};
+    for (size_t s = 0; s < 2; ++s) {
+        const bool made = make_sparse(source, sizes[s], text);
+        for (size_t i = 0; i < std::size(kPackages); ++i)
+            peaks[s][i] = made ? child_peak(opt, kPackages[i], i == 0 ? opt.kovalt : opt.tamwick, source)
+                               : -1;
         unlink(source.c_str());
     }
-    unlink(report.c_str());
-    for (auto& r : rows)
-        r.ok = r.small_kib > 0 && r.large_kib > 0;
-    return rows;
+    std::printf("%-34s %14s %14s %10s  %s\n", "functions", ("peak " + size_text(sizes[0])).c_str(),
+                ("peak " + size_text(sizes[1])).c_str(), "growth", "target < 1024 KiB");
+    FILE* f = opt.csv.empty() ? nullptr : std::fopen(opt.csv.c_str(), "w");
+    if (f)
+        std::fprintf(f, "functions,small_bytes,large_bytes,small_peak_kib,large_peak_kib,growth_kib,result\n");
+    bool all = true;
+    for (size_t i = 0; i < std::size(kPackages); ++i) {
+        const long small = peaks[0][i], large = peaks[1][i], growth = large - small;
+        const bool ok = small > 0 && large > 0;
+        const char* result = !ok ? "FAILED" : growth < 1024 ? "met" : "MISSED";
+        all = all && ok;
+        std::printf("%-34s %11ld KiB %11ld KiB %6ld KiB  %s\n", kPackages[i].functions, small, large,
+                    growth, result);
+        if (f)
+            std::fprintf(f, "%s,%zu,%zu,%ld,%ld,%ld,%s\n", kPackages[i].functions, sizes[0], sizes[1],
+                         small, large, growth, !ok ? "failed" : growth < 1024 ? "met" : "missed");
+    }
+    if (f)
+        std::fclose(f);
+    return all ? 0 : 1;
 }
 
 }  // namespace bench

@@ -1,17 +1,16 @@
-#include "paths.h"
-
-#include "check.h"
-#include "command.h"
-#include "datasets.h"
-#include "measure.h"
-#include "path_jobs.h"
+// The file readers on every path of kPathJobs (jobs.h), each run as a whole
+// process beside `igzip -dc` and `libdeflate-gunzip -c` doing the same job
+// in the same run, timed by the wall clock from the start of the process to
+// its end and to the last byte drained from a target pipe.  Our readers run
+// in rexxgz_call (call_reader.c).  The CSV columns: path,data,size_bytes,
+// reader,seconds,mbps,ratio_to_igzip,ratio_to_libdeflate,result.
+#include "bench.h"
+#include "jobs.h"
 #include "reference.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -25,13 +24,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace bench {
 
 namespace {
-
-constexpr size_t MiB = 1024 * 1024;
 
 struct Descriptor {
     int fd = -1;
@@ -60,8 +55,7 @@ struct Launch {
     const PathJob& path;
     bool ours;
     std::vector<std::string> argv;
-    const std::string& packed;        // the gzip file
-    const std::string& packed_bytes;  // its bytes, fed to a source pipe
+    const std::string& packed_bytes;  // the gzip file's bytes, fed to a source pipe
     const std::string& target;        // the target file
 };
 
@@ -106,69 +100,49 @@ bool pump(Descriptor& in, Descriptor& out, const std::string& bytes, bool crc, R
     return true;
 }
 
+// Opens a pipe into `read_end` and `write_end` when `wanted`.
+bool open_pipe(bool wanted, Descriptor& read_end, Descriptor& write_end)
+{
+    int p[2];
+    if (!wanted)
+        return true;
+    if (pipe2(p, O_CLOEXEC) != 0)
+        return false;
+    read_end.fd = p[0];
+    write_end.fd = p[1];
+    return true;
+}
+
 Run run_once(const Launch& job, bool crc)
 {
     Run run;
     Descriptor in_r, in_w, out_r, out_w;
-    int p[2];
-    if (job.path.source == End::pipe) {
-        if (pipe2(p, O_CLOEXEC) != 0)
-            return run;
-        in_r.fd = p[0];
-        in_w.fd = p[1];
-    }
-    if (job.path.target == End::pipe) {
-        if (pipe2(p, O_CLOEXEC) != 0)
-            return run;
-        out_r.fd = p[0];
-        out_w.fd = p[1];
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (in_r.fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, in_r.fd, 0);
-    if (out_w.fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out_w.fd, 1);
-    else if (!job.ours)
-        posix_spawn_file_actions_addopen(&actions, 1,
-                                         job.path.target == End::null ? "/dev/null" : job.target.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    // The benchmark ignores SIGPIPE; the readers get the default.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &pipe_signal);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> args;
-    for (const std::string& a : job.argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    if (!open_pipe(job.path.source == End::pipe, in_r, in_w) ||
+        !open_pipe(job.path.target == End::pipe, out_r, out_w))
+        return run;
+    // Our readers name their target; a command writes to one that is
+    // opened for it, as by `>`.
+    const char* output = job.ours                       ? nullptr
+                         : job.path.target == End::null ? "/dev/null"
+                                                        : job.target.c_str();
     // A target file is made anew by each run, as `> new-file` would: one
     // left by the run before would add its truncation to the time.
     if (job.path.target == End::file)
         unlink(job.target.c_str());
-    const double start = now();
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
+    const double begin = now();
+    const pid_t pid = start(job.argv, in_r.fd, out_w.fd, output);
+    if (pid < 0)
         return run;
     in_r.reset();
     out_w.reset();
     const bool pumped = pump(in_w, out_r, job.packed_bytes, crc, &run);
-    int status = 0;
-    const bool waited = waitpid(pid, &status, 0) == pid;
-    run.seconds = now() - start;
-    run.ok = pumped && waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool exited = finished(pid);
+    run.seconds = now() - begin;
+    run.ok = pumped && exited;
     return run;
 }
 
-std::vector<std::string> reader_argv(const Reader& r, const PathJob& path, const std::string& caller,
-                                     const std::string& kovalt, const std::string& tamwick,
+std::vector<std::string> reader_argv(const Reader& r, const PathJob& path, const Options& opt,
                                      const std::string& packed, const std::string& target)
 {
     if (r.entry) {
@@ -176,52 +150,53 @@ std::vector<std::string> reader_argv(const Reader& r, const PathJob& path, const
         const std::string to = path.target == End::pipe   ? "/dev/stdout"
                                : path.target == End::null ? "/dev/null"
                                                           : target;
-        return {caller, r.tamwick ? tamwick : kovalt, r.entry, source, to};
+        return {opt.caller, r.tamwick ? opt.tamwick : opt.kovalt, r.entry, source, to};
     }
-    std::vector<std::string> argv = {r.program, r.option};
+    std::vector<std::string> argv = words(r.name);
     if (path.source == End::file)
         argv.push_back(packed);
     return argv;
 }
 
-std::string size_text(size_t n) { return std::to_string(n / MiB) + " MiB"; }
+std::string read_whole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
-int path_rows(const std::string& caller, const std::string& kovalt, const std::string& tamwick,
-              const std::string& work, const std::string& csv_path, bool quick)
+int path_rows(const Options& opt)
 {
     signal(SIGPIPE, SIG_IGN);
     use_clock(Clock::wall);
     std::vector<const Reader*> readers;
     for (const Reader& r : kReaders)
-        if (r.entry || on_path(r.program))
+        if (r.entry || on_path(words(r.name)[0]))
             readers.push_back(&r);
-    FILE* csv = csv_path.empty() ? nullptr : std::fopen(csv_path.c_str(), "w");
+    FILE* csv = opt.csv.empty() ? nullptr : std::fopen(opt.csv.c_str(), "w");
     if (csv)
         std::fprintf(csv, "path,data,size_bytes,reader,seconds,mbps,ratio_to_igzip,ratio_to_libdeflate,result\n");
     std::printf("%-18s %-7s %8s %-21s %9s %9s %12s  goal: at most %.2f of igzip's time\n", "path", "data",
                 "size", "reader", "MB/s", "/ igzip", "/ libdeflate", kPathGoal);
     std::fflush(stdout);
-    const std::string plain = work + "/path-source";
-    const std::string packed = work + "/path-source.gz";
-    const std::string target = work + "/path-target";
+    const std::string plain = opt.work + "/path-source";
+    const std::string packed = opt.work + "/path-source.gz";
+    const std::string target = opt.work + "/path-target";
     bool all = true;
     for (const PathSize& size : kPathSizes) {
-        const int rounds = quick ? size.quick_rounds : size.rounds;
+        const int rounds = opt.quick ? size.quick_rounds : size.rounds;
         if (rounds == 0)
             continue;
         for (Kind kind : {Kind::text, Kind::binary}) {
-            const std::string unit = make_data(kind, std::min<size_t>(size.bytes, 64 * MiB));
+            const std::string unit = make_data(kind, std::min(size.bytes, 64 * MiB));
             if (!write_repeated(plain, unit, size.bytes) ||
                 !ref_deflate_file(plain.c_str(), packed.c_str(), 6)) {
                 std::fprintf(stderr, "bench: cannot write %s\n", packed.c_str());
                 return 1;
             }
             unlink(plain.c_str());
-            std::ifstream in(packed, std::ios::binary);
-            const std::string packed_bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
+            const std::string packed_bytes = read_whole(packed);
             uLong want_crc = crc32(0, nullptr, 0);
             for (size_t at = 0; at < size.bytes; at += unit.size())
                 want_crc = crc32(want_crc, reinterpret_cast<const Bytef*>(unit.data()),
@@ -229,8 +204,8 @@ int path_rows(const std::string& caller, const std::string& kovalt, const std::s
             for (const PathJob& path : kPathJobs) {
                 std::vector<Launch> jobs;
                 for (const Reader* r : readers)
-                    jobs.push_back({path, r->entry != nullptr, reader_argv(*r, path, caller, kovalt, tamwick, packed, target),
-                                    packed, packed_bytes, target});
+                    jobs.push_back({path, r->entry != nullptr, reader_argv(*r, path, opt, packed, target),
+                                    packed_bytes, target});
                 // One checked run of each, then the rounds, every reader once
                 // per round, the first of them moving on by one each round.
                 std::vector<bool> good(jobs.size(), true);
@@ -238,7 +213,7 @@ int path_rows(const std::string& caller, const std::string& kovalt, const std::s
                     const Run r = run_once(jobs[j], true);
                     good[j] = r.ok && (path.target == End::pipe
                                            ? r.drained == size.bytes && r.crc == want_crc
-                                       : path.target == End::file ? file_holds(target, unit, size.bytes)
+                                       : path.target == End::file ? file_holds(target, unit, size.bytes, false)
                                                                   : true);
                 }
                 std::vector<std::vector<double>> times(jobs.size());
@@ -255,24 +230,25 @@ int path_rows(const std::string& caller, const std::string& kovalt, const std::s
                 for (size_t j = 0; j < jobs.size(); ++j)
                     if (good[j])
                         seconds[readers[j]->name] = median(times[j]);
+                const auto vs = [&](const char* other, double s) {
+                    return s > 0 && seconds.count(other) ? s / seconds[other] : 0;
+                };
                 for (size_t j = 0; j < jobs.size(); ++j) {
                     const Reader& r = *readers[j];
-                    const bool ok = good[j];
-                    all = all && ok;
-                    const double s = ok ? seconds[r.name] : 0;
-                    const double vs_igzip = ok && seconds.count(kIgzip) ? s / seconds[kIgzip] : 0;
-                    const double vs_libdeflate = ok && seconds.count(kLibdeflate) ? s / seconds[kLibdeflate] : 0;
-                    const char* result = !ok                       ? "FAILED"
+                    all = all && good[j];
+                    const double s = good[j] ? seconds[r.name] : 0;
+                    const double mbps = good[j] ? size.bytes / s / 1e6 : 0.0;
+                    const double vs_igzip = vs(kIgzip, s);
+                    const double vs_libdeflate = vs(kLibdeflate, s);
+                    const char* result = !good[j]                   ? "FAILED"
                                          : !r.entry || vs_igzip == 0 ? ""
-                                         : vs_igzip <= kPathGoal   ? "met"
-                                                                   : "MISSED";
+                                         : vs_igzip <= kPathGoal     ? "met"
+                                                                     : "MISSED";
                     std::printf("%-18s %-7s %8s %-21s %9.1f %9.3f %12.3f  %s\n", path.name, kind_name(kind),
-                                size_text(size.bytes).c_str(), r.name, ok ? size.bytes / s / 1e6 : 0.0,
-                                vs_igzip, vs_libdeflate, result);
+                                size_text(size.bytes).c_str(), r.name, mbps, vs_igzip, vs_libdeflate, result);
                     if (csv)
                         std::fprintf(csv, "%s,%s,%zu,%s,%.6f,%.1f,%.4f,%.4f,%s\n", path.name, kind_name(kind),
-                                     size.bytes, r.name, s, ok ? size.bytes / s / 1e6 : 0.0, vs_igzip,
-                                     vs_libdeflate, result);
+                                     size.bytes, r.name, s, mbps, vs_igzip, vs_libdeflate, result);
                 }
                 std::fflush(stdout);
                 unlink(target.c_str());

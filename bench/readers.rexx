@@ -35,14 +35,12 @@ do f = 1 to words(files)
    gzip_s = ''
    do c = 1 to words(readers)
       reader = translate(word(readers, c), ' ', '_')
-      select
-         when reader == 'kvtInflateFile' then call run_function 'K'
-         when reader == 'DetmwkFile' then call run_function 'D'
-         otherwise
-            address system 'command -v' word(reader, 1) '>/dev/null'
-            if rc \= 0 then iterate
-            call run_command reader
+      ours = reader == 'kvtInflateFile' | reader == 'DetmwkFile'
+      if \ours then do
+         address system 'command -v' word(reader, 1) '>/dev/null'
+         if rc \= 0 then iterate
       end
+      call run_reader
       if result < 0 then exit 1
       seconds = result
       if reader == 'gzip -dc' then gzip_s = seconds
@@ -57,28 +55,20 @@ end
 call stream csv, 'c', 'close'
 exit 0
 
-/* The least seconds of `rounds` calls of one reader; -1 on a wrong result. */
-run_function: procedure expose packed target plain rounds reader
-   parse arg which
+/* The least seconds of `rounds` runs of the reader; -1 on a wrong result. */
+run_reader: procedure expose packed target plain rounds reader
    least = ''
    do r = 1 to rounds
       call time 'R'
-      if which == 'K' then ok = kvtInflateFile(packed, target) == '0'
-      else ok = DetmwkFile(packed, target) == ''
+      select
+         when reader == 'kvtInflateFile' then ok = kvtInflateFile(packed, target) == '0'
+         when reader == 'DetmwkFile' then ok = DetmwkFile(packed, target) == ''
+         otherwise
+            address system reader packed '>' target
+            ok = rc == 0
+      end
       s = time('E')
       if \ok then return fault()
-      if least == '' | s < least then least = s
-   end
-   return checked(least)
-
-run_command: procedure expose packed target plain rounds reader
-   parse arg command
-   least = ''
-   do r = 1 to rounds
-      call time 'R'
-      address system command packed '>' target
-      s = time('E')
-      if rc \= 0 then return fault()
       if least == '' | s < least then least = s
    end
    return checked(least)

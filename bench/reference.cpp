@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include "gzip_ref.h"
+
 #include <zlib.h>
 
 #if defined(REXXGZ_HAVE_LIBDEFLATE)
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +27,8 @@ namespace {
 constexpr unsigned char kHeader[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
 constexpr size_t kHeaderSize = sizeof kHeader;
 constexpr size_t kTrailerSize = 8;
-constexpr size_t kFileChunk = 32768;
-constexpr size_t kDescriptorChunk = 4096;
+constexpr unsigned kFileChunk = 32768;
+constexpr unsigned kDescriptorChunk = 4096;
 
 struct FileCloser { void operator()(FILE* f) const { std::fclose(f); } };
 using File = std::unique_ptr<FILE, FileCloser>;
@@ -38,22 +41,17 @@ void put32(unsigned char* p, unsigned long v)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Deflates the whole `data` in one call into `out` (room `room`) and returns
-// the count produced, or 0 when the stream does not finish.
-size_t raw_deflate_once(const unsigned char* data, size_t n, unsigned char* out, size_t room,
-                        int level)
+// Reads `in` by gzread `chunk` bytes at a time (at most kFileChunk), gives
+// each piece to `put`, and closes `in`.
+template <typename Put>
+bool gunzip_into(gzFile in, unsigned chunk, Put put)
 {
-    z_stream zs{};
-    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return 0;
-    zs.next_in = const_cast<unsigned char*>(data);
-    zs.avail_in = static_cast<uInt>(n);
-    zs.next_out = out;
-    zs.avail_out = static_cast<uInt>(room);
-    const int rc = deflate(&zs, Z_FINISH);
-    const size_t produced = zs.total_out;
-    deflateEnd(&zs);
-    return rc == Z_STREAM_END ? produced : 0;
+    unsigned char buf[kFileChunk];
+    int got = 0;
+    bool ok = true;
+    while (ok && (got = gzread(in, buf, std::min(chunk, kFileChunk))) > 0)
+        ok = put(buf, static_cast<size_t>(got));
+    return gzclose(in) == Z_OK && ok && got >= 0;
 }
 
 }  // namespace
@@ -114,25 +112,10 @@ bool ref_inflate_file(const char* source, const char* target)
     if (!in)
         return false;
     File out(std::fopen(target, "wb"));
-    if (!out) {
-        gzclose(in);
-        return false;
-    }
-    unsigned char buf[kFileChunk];
-    bool ok = true;
-    for (;;) {
-        const int got = gzread(in, buf, kFileChunk);
-        if (got < 0)
-            ok = false;
-        if (got <= 0)
-            break;
-        if (std::fwrite(buf, 1, got, out.get()) != static_cast<size_t>(got)) {
-            ok = false;
-            break;
-        }
-    }
-    ok = std::fclose(out.release()) == 0 && ok;
-    return gzclose(in) == Z_OK && ok;
+    const bool copied = gunzip_into(in, kFileChunk, [&](const unsigned char* p, size_t n) {
+        return out && std::fwrite(p, 1, n, out.get()) == n;
+    });
+    return out && std::fclose(out.release()) == 0 && copied;
 }
 
 bool ref_gzip_descriptor(const char* source, const char* target)
@@ -171,33 +154,17 @@ bool ref_gzip_descriptor(const char* source, const char* target)
 bool ref_gunzip_descriptor(const char* source, const char* target)
 {
     const int fd = open(source, O_RDONLY);
-    if (fd < 0)
-        return false;
-    gzFile in = gzdopen(fd, "rb");
+    gzFile in = fd < 0 ? nullptr : gzdopen(fd, "rb");
     if (!in) {
-        close(fd);
+        if (fd >= 0)
+            close(fd);
         return false;
     }
     const int out = open(target, O_RDWR | O_CREAT | O_TRUNC, 0666);
-    if (out < 0) {
-        gzclose(in);
-        return false;
-    }
-    unsigned char buf[kDescriptorChunk];
-    bool ok = true;
-    for (;;) {
-        const int got = gzread(in, buf, kDescriptorChunk);
-        if (got < 0)
-            ok = false;
-        if (got <= 0)
-            break;
-        if (write(out, buf, got) != got) {
-            ok = false;
-            break;
-        }
-    }
-    ok = close(out) == 0 && ok;
-    return gzclose(in) == Z_OK && ok;
+    const bool copied = gunzip_into(in, kDescriptorChunk, [&](const unsigned char* p, size_t n) {
+        return out >= 0 && write(out, p, n) == static_cast<ssize_t>(n);
+    });
+    return out >= 0 && close(out) == 0 && copied;
 }
 
 size_t ref_deflate_string(std::string_view data, int level)
@@ -270,26 +237,6 @@ size_t ref_inflate_string(std::string_view member, size_t size)
     return rc == Z_STREAM_END ? produced : static_cast<size_t>(-1);
 }
 
-std::string make_member(std::string_view data, int level)
-{
-    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
-    const size_t room = compressBound(data.size()) + 64;
-    std::string member(kHeaderSize + room + kTrailerSize, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(member.data());
-    std::memcpy(p, kHeader, kHeaderSize);
-    const size_t s = raw_deflate_once(in, data.size(), p + kHeaderSize, room, level);
-    put32(p + kHeaderSize + s, crc32(0, in, static_cast<uInt>(data.size())));
-    put32(p + kHeaderSize + s + 4, data.size());
-    member.resize(kHeaderSize + s + kTrailerSize);
-    return member;
-}
-
-size_t member_size(std::string_view member)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(member.data() + member.size() - 4);
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<size_t>(p[3]) << 24;
-}
-
 bool have_crc_gate()
 {
 #if defined(REXXGZ_HAVE_LIBDEFLATE)
@@ -310,7 +257,7 @@ uint32_t crc_gate([[maybe_unused]] std::string_view data)
 #endif
 }
 
-size_t ceiling_inflate_string([[maybe_unused]] std::string_view member, [[maybe_unused]] size_t size)
+size_t ceiling_inflate_string([[maybe_unused]] const std::string& member, [[maybe_unused]] size_t size)
 {
 #if defined(REXXGZ_HAVE_LIBDEFLATE)
     struct Free { void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); } };
@@ -327,9 +274,9 @@ size_t ceiling_inflate_string([[maybe_unused]] std::string_view member, [[maybe_
                                          block.get(), size, &used, &made) != LIBDEFLATE_SUCCESS)
         return static_cast<size_t>(-1);
     const std::string_view out(reinterpret_cast<const char*>(block.get()), made);
-    const uint32_t crc = static_cast<uint32_t>(in[used] | in[used + 1] << 8 | in[used + 2] << 16 |
-                                               static_cast<uint32_t>(in[used + 3]) << 24);
-    return member_size(member) == made && crc_gate(out) == crc ? made : static_cast<size_t>(-1);
+    const bool whole = reftest::get_le32(member, member.size() - 4) == made &&
+                       crc_gate(out) == reftest::get_le32(member, kHeaderSize + used);
+    return whole ? made : static_cast<size_t>(-1);
 #else
     return static_cast<size_t>(-1);
 #endif

@@ -44,12 +44,6 @@ size_t ref_compress_string(std::string_view data);
 // ten-byte header.  Returns the count produced, or (size_t)-1 on failure.
 size_t ref_inflate_string(std::string_view member, size_t size);
 
-// A whole gzip member of `data` at `level`, made by ref_deflate_string's code.
-std::string make_member(std::string_view data, int level);
-
-// The ISIZE field of a member.
-size_t member_size(std::string_view member);
-
 // The string readers' CRC-32 gate on its own: the CRC-32 of `data` as the
 // fast engine's output is checked (ISA-L's where it is built in, else
 // libdeflate's).  have_crc_gate() is false in a build without the fast
@@ -62,6 +56,6 @@ uint32_t crc_gate(std::string_view data);
 // into a malloc'd block of exactly `size` bytes, then the trailer checked
 // with crc_gate.  Returns the count produced, or (size_t)-1 on failure or
 // where the build has no libdeflate.
-size_t ceiling_inflate_string(std::string_view member, size_t size);
+size_t ceiling_inflate_string(const std::string& member, size_t size);
 
 }  // namespace bench

@@ -94,7 +94,7 @@ void* Library::symbol(const char* name) const
 CallResult Library::call(const char* entry, const std::vector<Arg>& args,
                          size_t buffer_size, size_t initial_length) const
 {
-    auto fn = reinterpret_cast<Entry>(symbol(entry));
+    const Entry fn = this->entry(entry);
     if (!fn) {
         std::fprintf(stderr, "no export %s\n", entry);
         CallResult out;

@@ -21,6 +21,8 @@ public:
     bool loaded() const { return handle_ != nullptr; }
     // The address of an export, or null.
     void* symbol(const char* name) const;
+    // The export `name` as a function, or null.
+    Entry entry(const char* name) const { return reinterpret_cast<Entry>(symbol(name)); }
 
     // Calls export `entry` with `args` (see call_entry).
     CallResult call(const char* entry, const std::vector<Arg>& args,
