@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace rexxtest {
 
@@ -29,5 +30,15 @@ inline const FileFunction kFileFunctions[] = {
     {"TmwkFile", tamwick, "TMWKFILE", false, {"2"}, {"2"}, "", 4096},
     {"DetmwkFile", tamwick, "DETMWKFILE", true, {"2"}, {"2"}, "", 4096},
 };
+
+// The two that read gzip files: kvtInflateFile and DetmwkFile.
+inline std::vector<FileFunction> file_readers()
+{
+    std::vector<FileFunction> readers;
+    for (const FileFunction& f : kFileFunctions)
+        if (f.gzip_source)
+            readers.push_back(f);
+    return readers;
+}
 
 }  // namespace rexxtest

@@ -1,0 +1,63 @@
+// Names for the rows of parameterised tables, so that each row can be run
+// alone (--gtest_filter='Suite/Row_Name.Test').
+//
+// A row names itself by a `name` field of words, or by a row_name overload
+// found with its type (in the row's own namespace).  Rows of a combination
+// (::testing::Combine) are named by their parts' names joined with "_".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <tuple>
+
+namespace rexxtest {
+
+// Words as a test name: each word from a capital, run together, everything
+// but letters and digits dropped.  "cut to half its length" is
+// CutToHalfItsLength.
+inline std::string test_name(const std::string& words)
+{
+    std::string name;
+    bool word_start = true;
+    for (const char c : words) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u)) {
+            word_start = true;
+            continue;
+        }
+        name += word_start ? static_cast<char>(std::toupper(u)) : c;
+        word_start = false;
+    }
+    return name;
+}
+
+template <typename Row>
+std::string row_name(const Row& row)
+{
+    return test_name(row.name);
+}
+
+// The name generator for INSTANTIATE_TEST_SUITE_P.
+struct RowName {
+    template <typename Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const
+    {
+        return row_name(info.param);
+    }
+
+    template <typename... Rows>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Rows...>>& info) const
+    {
+        return std::apply(
+            [](const Rows&... part) {
+                std::string name;
+                ((name += (name.empty() ? "" : "_") + row_name(part)), ...);
+                return name;
+            },
+            info.param);
+    }
+};
+
+}  // namespace rexxtest
