@@ -31,14 +31,18 @@ inline const FileFunction kFileFunctions[] = {
     {"DetmwkFile", tamwick, "DETMWKFILE", true, {"2"}, {"2"}, "", 4096},
 };
 
-// The two that read gzip files: kvtInflateFile and DetmwkFile.
-inline std::vector<FileFunction> file_readers()
+// The two that read gzip files (kvtInflateFile, DetmwkFile), or the two
+// that write them (kvtDeflateFile, TmwkFile).
+inline std::vector<FileFunction> file_functions_reading_gzip(bool gzip_source)
 {
-    std::vector<FileFunction> readers;
+    std::vector<FileFunction> some;
     for (const FileFunction& f : kFileFunctions)
-        if (f.gzip_source)
-            readers.push_back(f);
-    return readers;
+        if (f.gzip_source == gzip_source)
+            some.push_back(f);
+    return some;
 }
+
+inline std::vector<FileFunction> file_readers() { return file_functions_reading_gzip(true); }
+inline std::vector<FileFunction> file_writers() { return file_functions_reading_gzip(false); }
 
 }  // namespace rexxtest
