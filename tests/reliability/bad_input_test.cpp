@@ -373,13 +373,9 @@ INSTANTIATE_TEST_SUITE_P(BadInput, HeaderFieldsThatNeverEnd,
 
 // Short inputs to kvtInflateString: the empty member of 20 bytes cut to
 // the empty string, 17, 18 and 19 bytes and other lengths.
-struct Length {
-    size_t n;
-};
+using rexxtest::ByteCount;
 
-std::string row_name(const Length& l) { return "Bytes" + std::to_string(l.n); }
-
-class KovaltShortMember : public ::testing::TestWithParam<Length> {};
+class KovaltShortMember : public ::testing::TestWithParam<ByteCount> {};
 
 TEST_P(KovaltShortMember, IsRefused)
 {
@@ -391,8 +387,8 @@ TEST_P(KovaltShortMember, IsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, KovaltShortMember,
-                         ::testing::Values(Length{0}, Length{1}, Length{9}, Length{10},
-                                           Length{17}, Length{18}, Length{19}),
+                         ::testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{9}, ByteCount{10},
+                                           ByteCount{17}, ByteCount{18}, ByteCount{19}),
                          rexxtest::RowName());
 
 TEST(BadInput, KovaltEmptyMemberOfTwentyBytes)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <string>
 #include <tuple>
 
@@ -38,6 +39,13 @@ std::string row_name(const Row& row)
 {
     return test_name(row.name);
 }
+
+// A row that is a count of bytes (a size, a length, a buffer): Bytes4096.
+struct ByteCount {
+    size_t n;
+};
+
+inline std::string row_name(const ByteCount& count) { return "Bytes" + std::to_string(count.n); }
 
 // The name generator for INSTANTIATE_TEST_SUITE_P.
 struct RowName {

@@ -66,13 +66,9 @@ protected:
     int fds_ = 0;
 };
 
-// Rows of sizes, and of the kinds of data made at a size.
-struct Size {
-    size_t n;
-};
+using rexxtest::ByteCount;
 
-std::string row_name(const Size& size) { return "Bytes" + std::to_string(size.n); }
-
+// The kinds of data made at a size.
 struct Kind {
     const char* name;
     std::string (*make)(size_t n);
@@ -83,7 +79,7 @@ const Kind kKinds[] = {
     {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
 };
 
-class FilesRoundTrip : public Files, public testing::WithParamInterface<std::tuple<Size, Kind>> {};
+class FilesRoundTrip : public Files, public testing::WithParamInterface<std::tuple<ByteCount, Kind>> {};
 
 TEST_P(FilesRoundTrip, EverySize)
 {
@@ -107,9 +103,10 @@ TEST_P(FilesRoundTrip, EverySize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FilesRoundTrip,
-                         testing::Combine(testing::Values(Size{0}, Size{1}, Size{4095}, Size{4096},
-                                                          Size{4097}, Size{8192}, Size{10000},
-                                                          Size{1u << 20}),
+                         testing::Combine(testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{4095},
+                                                          ByteCount{4096}, ByteCount{4097},
+                                                          ByteCount{8192}, ByteCount{10000},
+                                                          ByteCount{1u << 20}),
                                           testing::ValuesIn(kKinds)),
                          rexxtest::RowName());
 
@@ -478,17 +475,11 @@ TEST_F(Files, ExistingTargetIsReplaced)
 }
 
 // A status goes into new storage when the supplied buffer cannot hold it.
-struct Buffer {
-    size_t bytes;
-};
-
-std::string row_name(const Buffer& b) { return "Bytes" + std::to_string(b.bytes); }
-
-class FilesStatusBuffer : public Files, public testing::WithParamInterface<Buffer> {};
+class FilesStatusBuffer : public Files, public testing::WithParamInterface<ByteCount> {};
 
 TEST_P(FilesStatusBuffer, HoldsTheStatusOrNewStorageDoes)
 {
-    const size_t buffer = GetParam().bytes;
+    const size_t buffer = GetParam().n;
     auto r = tamwick().call("TMWKFILE", {Arg(scratch("missing")), Arg(scratch("t"))}, buffer,
                             buffer);
     EXPECT_EQ(r.rc, 0u);
@@ -497,7 +488,7 @@ TEST_P(FilesStatusBuffer, HoldsTheStatusOrNewStorageDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FilesStatusBuffer,
-                         testing::Values(Buffer{0}, Buffer{1}, Buffer{2}, Buffer{256}),
+                         testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{2}, ByteCount{256}),
                          rexxtest::RowName());
 
 }  // namespace
