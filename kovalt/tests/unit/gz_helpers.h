@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvttest {
 
@@ -37,6 +38,21 @@ inline std::string zlib_gunzip(const std::string& member, bool* ok)
     bool exact = false;
     *ok = reftest::inflate_with(member, 15 + 16, &out, &exact) && exact;
     return out;
+}
+
+// A compression level as a table row, and the ten levels zlib takes.
+struct Level {
+    int level;
+};
+
+inline std::string row_name(const Level& l) { return "Level" + std::to_string(l.level); }
+
+inline std::vector<Level> every_level()
+{
+    std::vector<Level> all;
+    for (int level = 0; level <= 9; ++level)
+        all.push_back({level});
+    return all;
 }
 
 }  // namespace kvttest
