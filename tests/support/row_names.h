@@ -1,5 +1,5 @@
 // Names for the rows of parameterised tables, so that each row can be run
-// alone (--gtest_filter='Suite/Row_Name.Test').
+// alone (--gtest_filter='Prefix/Suite.Test/Row_Name').
 //
 // A row names itself by a `name` field of words, or by a row_name overload
 // found with its type (in the row's own namespace).  Rows of a combination
@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -30,6 +31,51 @@ inline std::string test_name(const std::string& words)
         }
         name += word_start ? static_cast<char>(std::toupper(u)) : c;
         word_start = false;
+    }
+    return name;
+}
+
+// An argument's text spelled as a test name: letters and digits as they are,
+// every other character by its name, a run of more than three of one
+// character by its count ("254xBlank"), the parts joined by "_".
+inline std::string spelled(const std::optional<std::string>& text)
+{
+    if (!text)
+        return "Omitted";
+    if (text->empty())
+        return "Empty";
+    auto token = [](char c) -> std::string {
+        switch (c) {
+        case ' ': return "Blank";
+        case '\t': return "Tab";
+        case '\0': return "Nul";
+        case '+': return "Plus";
+        case '-': return "Minus";
+        case '$': return "Dollar";
+        case '.': return "Point";
+        default: return std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "Other";
+        }
+    };
+    std::string name;
+    bool in_word = false;  // the last part was letters and digits
+    for (size_t i = 0; i < text->size();) {
+        size_t run = 1;
+        while (i + run < text->size() && (*text)[i + run] == (*text)[i])
+            ++run;
+        const char c = (*text)[i];
+        const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
+        if (run > 3) {
+            name += (name.empty() ? "" : "_") + std::to_string(run) + "x" + token(c);
+            in_word = false;
+        } else {
+            for (size_t k = 0; k < run; ++k) {
+                if (!name.empty() && !(word && in_word))
+                    name += "_";
+                name += token(c);
+                in_word = word;
+            }
+        }
+        i += run;
     }
     return name;
 }

@@ -37,11 +37,6 @@ TEST(DeflateString, ThreeHundredBytesEndWithTheirLength)
     EXPECT_EQ(r.value, expected_member(data, 6));
 }
 
-struct LevelCase {
-    Arg level;  // nullopt: omitted
-    int expected;
-};
-
 class DeflateStringLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(DeflateStringLevels, MemberIsHeaderZlibDeflateAndTrailer)
@@ -60,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{Arg("9"), 9},
                       // the run of leading digits is the level
                       LevelCase{Arg("7x"), 7}, LevelCase{Arg("007"), 7}, LevelCase{Arg("9 "), 9},
-                      LevelCase{std::nullopt, 6}));
+                      LevelCase{std::nullopt, 6}),
+    rexxtest::RowName());
 
 struct RefusedLevel {
     const char* name;

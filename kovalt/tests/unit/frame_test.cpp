@@ -31,6 +31,18 @@ struct Rejected {
     std::vector<Arg> args;
 };
 
+// The entry and its arguments, spelled, the two file names as Source and
+// Target: KVTDEFLATEFILE_Source_Target_Blank_5.
+std::string row_name(const Rejected& c)
+{
+    std::string name = c.entry;
+    if (c.args.empty())
+        name += "_NoArguments";
+    for (const Arg& arg : c.args)
+        name += "_" + (arg == kSrc ? "Source" : arg == kDst ? "Target" : rexxtest::spelled(arg));
+    return name;
+}
+
 class FrameRejects : public Frame, public ::testing::WithParamInterface<Rejected> {};
 
 TEST_P(FrameRejects, ReturnsFortyWithEmptyResultAndTouchesNothing)
@@ -62,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"KVTDEFLATESTRING", {}},
         Rejected{"KVTDEFLATESTRING", {Arg("a"), Arg("6"), Arg("x")}},
         Rejected{"KVTINFLATESTRING", {}},
-        Rejected{"KVTINFLATESTRING", {Arg("a"), Arg("b")}}));
+        Rejected{"KVTINFLATESTRING", {Arg("a"), Arg("b")}}),
+    rexxtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     OmittedArguments, FrameRejects,
@@ -74,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"KVTINFLATEFILE", {Arg(kSrc), std::nullopt}},
         Rejected{"KVTDEFLATESTRING", {std::nullopt}},
         Rejected{"KVTDEFLATESTRING", {std::nullopt, Arg("6")}},
-        Rejected{"KVTINFLATESTRING", {std::nullopt}}));
+        Rejected{"KVTINFLATESTRING", {std::nullopt}}),
+    rexxtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     MalformedLevels, FrameRejects,
@@ -86,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("")}},
         Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg(" 5")}},
         Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("x")}},
-        Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("+1")}}));
+        Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("+1")}}),
+    rexxtest::RowName());
 
 // Outside a running interpreter the registrations are refused; that is not
 // reported: both accept no arguments and return empty, twice.

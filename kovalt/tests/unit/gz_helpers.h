@@ -3,8 +3,10 @@
 #pragma once
 
 #include "gzip_ref.h"
+#include "row_names.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,20 @@ inline std::vector<Level> every_level()
     for (int level = 0; level <= 9; ++level)
         all.push_back({level});
     return all;
+}
+
+// A level argument and the level it gives: std::nullopt is an omitted
+// argument, "none" a call without it.
+struct LevelCase {
+    std::optional<std::string> level;
+    int expected;
+};
+
+inline std::string row_name(const LevelCase& c)
+{
+    if (c.level && *c.level == "none")
+        return "TwoArguments";
+    return "Level_" + rexxtest::spelled(c.level);
 }
 
 }  // namespace kvttest

@@ -88,7 +88,10 @@ TEST_P(InflateStringHeaders, OptionalFieldsAreSkipped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, InflateStringHeaders,
-                         ::testing::Values(0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1E, 0x1F));
+                         ::testing::Values(0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1E, 0x1F),
+                         [](const ::testing::TestParamInfo<unsigned char>& info) {
+                             return "Flags" + std::to_string(info.param);
+                         });
 
 struct Field {
     const char* name;

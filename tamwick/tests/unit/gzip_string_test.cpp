@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -56,52 +55,7 @@ const std::vector<LengthCase> kLengthCases = {
         {Arg("64" + std::string(300, ' ')), 64},
 };
 
-// A length text spelled as a test name: letters and digits as they are,
-// every other character by its name, a run of more than three of one
-// character by its count ("254xBlank"), the parts joined by "_".
-std::string spelled(const Arg& text)
-{
-    if (!text)
-        return "Omitted";
-    if (text->empty())
-        return "Empty";
-    auto token = [](char c) -> std::string {
-        switch (c) {
-        case ' ': return "Blank";
-        case '\t': return "Tab";
-        case '\0': return "Nul";
-        case '+': return "Plus";
-        case '-': return "Minus";
-        case '$': return "Dollar";
-        case '.': return "Point";
-        default: return std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "Other";
-        }
-    };
-    std::string name;
-    bool in_word = false;  // the last part was letters and digits
-    for (size_t i = 0; i < text->size();) {
-        size_t run = 1;
-        while (i + run < text->size() && (*text)[i + run] == (*text)[i])
-            ++run;
-        const char c = (*text)[i];
-        const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
-        if (run > 3) {
-            name += (name.empty() ? "" : "_") + std::to_string(run) + "x" + token(c);
-            in_word = false;
-        } else {
-            for (size_t k = 0; k < run; ++k) {
-                if (!name.empty() && !(word && in_word))
-                    name += "_";
-                name += token(c);
-                in_word = word;
-            }
-        }
-        i += run;
-    }
-    return name;
-}
-
-std::string row_name(const LengthCase& c) { return spelled(c.text); }
+std::string row_name(const LengthCase& c) { return rexxtest::spelled(c.text); }
 
 class TmwkStringLength : public ::testing::TestWithParam<LengthCase> {};
 
