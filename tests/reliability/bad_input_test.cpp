@@ -128,10 +128,7 @@ void expect_data(const Answer& a, const std::string& data, const std::string& wh
 constexpr int kAllFields = kFText | kFHcrc | kFExtra | kFName | kFComment;
 
 // Rows of data, and of members made by a writer: made when the row runs.
-struct Data {
-    const char* name;
-    std::string (*make)();
-};
+using Data = rexxtest::MadeData;
 
 struct Writer {
     const char* name;

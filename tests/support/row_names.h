@@ -93,6 +93,17 @@ struct ByteCount {
 
 inline std::string row_name(const ByteCount& count) { return "Bytes" + std::to_string(count.n); }
 
+// Rows of data made when the row runs: of their own, or of a size.
+struct MadeData {
+    const char* name;
+    std::string (*make)();
+};
+
+struct SizedData {
+    const char* name;
+    std::string (*make)(size_t n);
+};
+
 // The name generator for INSTANTIATE_TEST_SUITE_P.
 struct RowName {
     template <typename Row>

@@ -40,20 +40,16 @@ std::string header(unsigned char flags)
     return h;
 }
 
-// Data made when the row runs.
-struct Data {
-    const char* name;
-    std::string (*make)();
-};
+using rexxtest::MadeData;
 
-const Data kRoundTripData[] = {
+const MadeData kRoundTripData[] = {
     {"empty", [] { return std::string(); }},
     {"one letter", [] { return std::string("x"); }},
     {"text", [] { return kData; }},
     {"random", [] { return rexxtest::random_bytes(100000, 4); }},
 };
 
-class InflateStringRoundTrip : public ::testing::TestWithParam<std::tuple<Data, Level>> {};
+class InflateStringRoundTrip : public ::testing::TestWithParam<std::tuple<MadeData, Level>> {};
 
 TEST_P(InflateStringRoundTrip, WithDeflateStringAtEveryLevel)
 {
@@ -194,7 +190,7 @@ TEST(InflateString, LargeExpansions)
 // start is too small, or far too large.
 std::string noise() { return rexxtest::random_bytes(300000, 9); }
 
-class InflateStringChangingRate : public ::testing::TestWithParam<Data> {};
+class InflateStringChangingRate : public ::testing::TestWithParam<MadeData> {};
 
 TEST_P(InflateStringChangingRate, GivesTheData)
 {
@@ -206,9 +202,9 @@ TEST_P(InflateStringChangingRate, GivesTheData)
 
 INSTANTIATE_TEST_SUITE_P(
     InflateString, InflateStringChangingRate,
-    ::testing::Values(Data{"zeros between noise",
+    ::testing::Values(MadeData{"zeros between noise",
                            [] { return noise() + std::string(20u << 20, '\0') + noise(); }},
-                      Data{"zeros before noise",
+                      MadeData{"zeros before noise",
                            [] { return std::string(20u << 20, '\0') + noise() + noise(); }}),
     rexxtest::RowName());
 

@@ -67,19 +67,15 @@ protected:
 };
 
 using rexxtest::ByteCount;
+using rexxtest::MadeData;
+using rexxtest::SizedData;
 
-// The kinds of data made at a size.
-struct Kind {
-    const char* name;
-    std::string (*make)(size_t n);
-};
-
-const Kind kKinds[] = {
+const SizedData kKinds[] = {
     {"text", [](size_t n) { return rexxtest::sample_text(n); }},
     {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
 };
 
-class FilesRoundTrip : public Files, public testing::WithParamInterface<std::tuple<ByteCount, Kind>> {};
+class FilesRoundTrip : public Files, public testing::WithParamInterface<std::tuple<ByteCount, SizedData>> {};
 
 TEST_P(FilesRoundTrip, EverySize)
 {
@@ -321,12 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FilesSameFile, testing::ValuesIn(kSameFiles), re
 // not one block comes before the fault, an existing target is left as it
 // was.  The data do not compress to nothing, so a changed byte is found only
 // blocks later.
-struct Text {
-    const char* name;
-    std::string (*make)();
-};
-
-const Text kDamagedTexts[] = {
+const MadeData kDamagedTexts[] = {
     {"12800 bytes", [] { return rexxtest::word_text(12800, 1); }},
     {"1 MiB", [] { return rexxtest::word_text(1 << 20, 2); }},
 };
@@ -354,7 +345,7 @@ const Damage kDamages[] = {
     {"cut 4 from the end", true, [](size_t n) { return n - 4; }},
 };
 
-class FilesDamaged : public Files, public testing::WithParamInterface<std::tuple<Text, Damage>> {};
+class FilesDamaged : public Files, public testing::WithParamInterface<std::tuple<MadeData, Damage>> {};
 
 TEST_P(FilesDamaged, KeepsEveryBlockBeforeTheFault)
 {

@@ -66,15 +66,10 @@ std::string tmwk(const std::string& data)
     return tamwick().call("TMWKSTRING", {Arg(std::to_string(data.size())), Arg(data)}).value;
 }
 
-// The kinds of data made at a size.
-struct Kind {
-    const char* name;
-    std::string (*make)(size_t n);
-};
-
 using rexxtest::ByteCount;
+using rexxtest::SizedData;
 
-class DetmwkStringRoundTrip : public ::testing::TestWithParam<std::tuple<ByteCount, Kind>> {};
+class DetmwkStringRoundTrip : public ::testing::TestWithParam<std::tuple<ByteCount, SizedData>> {};
 
 TEST_P(DetmwkStringRoundTrip, OfTmwkStringMembers)
 {
@@ -87,14 +82,16 @@ TEST_P(DetmwkStringRoundTrip, OfTmwkStringMembers)
     EXPECT_EQ(r.value, data) << n;
 }
 
+const SizedData kRoundTripKinds[] = {
+    {"text", [](size_t n) { return rexxtest::sample_text(n); }},
+    {"random", [](size_t n) { return rexxtest::random_bytes(n, 5); }},
+};
+
 INSTANTIATE_TEST_SUITE_P(
     DetmwkString, DetmwkStringRoundTrip,
     ::testing::Combine(::testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{17}, ByteCount{300},
                                          ByteCount{4096}, ByteCount{65536}, ByteCount{1u << 20}),
-                       ::testing::Values(Kind{"text", [](size_t n) { return rexxtest::sample_text(n); }},
-                                         Kind{"random", [](size_t n) {
-                                                  return rexxtest::random_bytes(n, 5);
-                                              }})),
+                       ::testing::ValuesIn(kRoundTripKinds)),
     rexxtest::RowName());
 
 // Optional header fields, as zlib writes them at a level.

@@ -184,20 +184,15 @@ TEST(TmwkString, EverySizeGivesACompleteMember)
 }
 
 using rexxtest::ByteCount;
+using rexxtest::SizedData;
 
-// The kinds of data made at a size.
-struct Kind {
-    const char* name;
-    std::string (*make)(size_t n);
-};
-
-const Kind kLargerKinds[] = {
+const SizedData kLargerKinds[] = {
     {"random", [](size_t n) { return rexxtest::random_bytes(n, 3); }},
     {"text", [](size_t n) { return rexxtest::sample_text(n); }},
     {"zeros", [](size_t n) { return std::string(n, '\0'); }},
 };
 
-class TmwkStringLargerData : public ::testing::TestWithParam<std::tuple<ByteCount, Kind>> {};
+class TmwkStringLargerData : public ::testing::TestWithParam<std::tuple<ByteCount, SizedData>> {};
 
 TEST_P(TmwkStringLargerData, GivesACompleteMember)
 {
@@ -249,14 +244,14 @@ std::string member_of_compress(const std::string& data)
 // of other sizes and data left behind (the rows run in order, each size
 // after the smaller ones): every member is compress()'s, byte for byte, on
 // the first call and on the next.
-const Kind kCompressKinds[] = {
+const SizedData kCompressKinds[] = {
     {"text", word_salad},
     {"repeated text", [](size_t n) { return rexxtest::sample_text(n); }},
     {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
     {"zeros", [](size_t n) { return std::string(n, '\0'); }},
 };
 
-class TmwkStringAsCompress : public ::testing::TestWithParam<std::tuple<ByteCount, Kind>> {};
+class TmwkStringAsCompress : public ::testing::TestWithParam<std::tuple<ByteCount, SizedData>> {};
 
 TEST_P(TmwkStringAsCompress, MembersAreThoseOfCompress)
 {
