@@ -18,9 +18,15 @@
 
 namespace rexxgz::for_packages {
 
-// The call: return values, outcome, result storage, registration.
+// The call: return values, its opening, outcome, result storage,
+// registration.
 using rexxgz::kAccepted;
 using rexxgz::kIncorrectCall;
+using rexxgz::present;
+using rexxgz::OnEntry;
+using rexxgz::kAnyCount;
+using rexxgz::CallForm;
+using rexxgz::begin_call;
 using rexxgz::Status;
 using rexxgz::RexxBlock;
 using rexxgz::rexx_block;

@@ -59,10 +59,8 @@ using namespace kovalt;
 
 REXXGZ_ENTRY(KVTDEFLATEFILE)
 {
-    size_t room = begin_call(retstr);
-    if (argc != 2 && argc != 3)
-        return kIncorrectCall;
-    if (!present(argv[0]) || !present(argv[1]))
+    size_t room;
+    if (!begin_call(kDeflateFileCall, argc, argv, retstr, &room))
         return kIncorrectCall;
     int level = kDefaultLevel;
     if (argc == 3 && !file_level(argv[2], &level))

@@ -58,10 +58,8 @@ using namespace kovalt;
 
 REXXGZ_ENTRY(KVTDEFLATESTRING)
 {
-    size_t room = begin_call(retstr);
-    if (argc != 1 && argc != 2)
-        return kIncorrectCall;
-    if (!present(argv[0]))
+    size_t room;
+    if (!begin_call(kDeflateStringCall, argc, argv, retstr, &room))
         return kIncorrectCall;
     int level = kDefaultLevel;
     if (argc == 2 && !string_level(argv[1], &level))

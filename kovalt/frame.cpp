@@ -31,13 +31,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-size_t begin_call(PRXSTRING retstr)
-{
-    size_t room = retstr->strptr ? retstr->strlength : 0;
-    retstr->strlength = 0;
-    return room;
-}
-
 ULONG report(PRXSTRING retstr, size_t room, Status status)
 {
     // Without storage for it nothing is left to say it with: the result
@@ -84,8 +77,7 @@ using namespace kovalt;
 
 REXXGZ_ENTRY(KVTLOADFUNCS)
 {
-    begin_call(retstr);
-    if (argc != 0)
+    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
     // Refusals (a name already registered, no interpreter running) are not
     // reported: every row is tried.
@@ -96,8 +88,7 @@ REXXGZ_ENTRY(KVTLOADFUNCS)
 
 REXXGZ_ENTRY(KVTUNLOADFUNCS)
 {
-    begin_call(retstr);
-    if (argc != 0)
+    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
     for (const Registration& row : kRegistrations)
         saa_deregister(row.function);

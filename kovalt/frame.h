@@ -1,5 +1,5 @@
-// The call frame shared by the six exports: result handling, status strings,
-// argument access and the level rules.
+// The call frame shared by the six exports: the arguments each accepts,
+// result handling, status strings and the level rules.
 #pragma once
 
 #define INCL_RXFUNC
@@ -31,18 +31,21 @@ KOVALT_EXPORTS(KOVALT_REXX_NAME)
 // The names the packages take from the shared layer (for_packages.h).
 using namespace rexxgz::for_packages;
 
-
-// Empties the result before anything else is looked at and gives back the size
-// of the buffer the interpreter supplied (0 when it supplied none).
-size_t begin_call(PRXSTRING retstr);
+// The argument counts each export accepts and the leading arguments it
+// requires (begin_call); every export empties its result first.  The files
+// are source, target and an optional level; the strings data and an optional
+// level, or the member.
+inline constexpr CallForm kRegistrationCall{0, 0, 0, OnEntry::empty_result};
+inline constexpr CallForm kDeflateFileCall{2, 3, 2, OnEntry::empty_result};
+inline constexpr CallForm kInflateFileCall{2, 2, 2, OnEntry::empty_result};
+inline constexpr CallForm kDeflateStringCall{1, 2, 1, OnEntry::empty_result};
+inline constexpr CallForm kInflateStringCall{1, 1, 1, OnEntry::empty_result};
 
 // Writes `status` as its digit ("0", "1", "2" or "4") into the result and
 // accepts the call.  The digit and
 // its terminating zero go into the supplied buffer only when `room` holds both;
 // otherwise the text gets storage of its own from RexxAllocateMemory.
 ULONG report(PRXSTRING retstr, size_t room, Status status);
-
-inline bool present(const RXSTRING& arg) { return arg.strptr != nullptr; }
 
 // Level of the file functions: an omitted argument is level 6, otherwise the
 // first character must be a digit and is the level; false means incorrect call.

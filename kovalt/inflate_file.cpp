@@ -11,10 +11,8 @@ using namespace kovalt;
 
 REXXGZ_ENTRY(KVTINFLATEFILE)
 {
-    size_t room = begin_call(retstr);
-    if (argc != 2)
-        return kIncorrectCall;
-    if (!present(argv[0]) || !present(argv[1]))
+    size_t room;
+    if (!begin_call(kInflateFileCall, argc, argv, retstr, &room))
         return kIncorrectCall;
 
     Descriptor source;

@@ -82,10 +82,8 @@ using namespace kovalt;
 
 REXXGZ_ENTRY(KVTINFLATESTRING)
 {
-    size_t room = begin_call(retstr);
-    if (argc != 1)
-        return kIncorrectCall;
-    if (!present(argv[0]))
+    size_t room;
+    if (!begin_call(kInflateStringCall, argc, argv, retstr, &room))
         return kIncorrectCall;
 
     const unsigned char* input = reinterpret_cast<const unsigned char*>(argv[0].strptr);

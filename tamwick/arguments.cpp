@@ -5,9 +5,7 @@ namespace tamwick {
 
 bool read_name_argument(const RXSTRING& arg, FileName* name)
 {
-    if (!arg.strptr || arg.strlength == 0)
-        return false;
-    return rexxgz::read_file_name(arg, name);
+    return arg.strlength != 0 && read_file_name(arg, name);
 }
 
 namespace {
@@ -26,10 +24,9 @@ int digit_value(char c, unsigned base)
 
 }  // namespace
 
-bool read_file_arguments(ULONG argc, const RXSTRING* argv, FileName* source, FileName* target)
+bool read_file_arguments(const RXSTRING* argv, FileName* source, FileName* target)
 {
-    return argc >= kWorkerMinArgs && read_name_argument(argv[0], source) &&
-           read_name_argument(argv[1], target);
+    return read_name_argument(argv[0], source) && read_name_argument(argv[1], target);
 }
 
 bool read_length(const RXSTRING& arg, uint64_t* length)
@@ -70,7 +67,7 @@ bool read_string_arguments(ULONG argc, const RXSTRING* argv, StringInput* input)
     if (!read_length(argv[0], &length))
         return false;
     for (ULONG i = 1; i < argc; ++i)
-        if (!argv[i].strptr || argv[i].strlength < length)
+        if (argv[i].strlength < length)
             return false;
     input->data = reinterpret_cast<const unsigned char*>(argv[argc - 1].strptr);
     input->size = static_cast<size_t>(length);

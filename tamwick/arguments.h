@@ -29,14 +29,15 @@ struct StringInput {
     size_t size;
 };
 
-// The two file names of a file function, argv[0] and argv[1]; false (an
-// incorrect call) for fewer than two arguments or a name read_name_argument
-// refuses.
-bool read_file_arguments(ULONG argc, const RXSTRING* argv, FileName* source, FileName* target);
+// The two file names of a file function, argv[0] and argv[1], of a call
+// that begin_call accepted; false (an incorrect call) for a name
+// read_name_argument refuses.
+bool read_file_arguments(const RXSTRING* argv, FileName* source, FileName* target);
 
-// Reads the length from argv[0] and takes the data from argv[argc - 1].
-// False (an incorrect call) when read_length refuses the length, and when
-// an argument from the second on is omitted or holds fewer bytes than it.
+// Reads the length from argv[0] and takes the data from argv[argc - 1], of
+// a call that begin_call accepted, every argument present.  False (an
+// incorrect call) when read_length refuses the length, and when an argument
+// from the second on holds fewer bytes than it.
 bool read_string_arguments(ULONG argc, const RXSTRING* argv, StringInput* input);
 
 }  // namespace tamwick

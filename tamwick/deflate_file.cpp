@@ -71,8 +71,10 @@ using namespace tamwick;
 
 REXXGZ_ENTRY(TMWKFILE)
 {
+    size_t room;
     FileName source, target;
-    if (!read_file_arguments(argc, argv, &source, &target))
+    if (!begin_call(kFileCall, argc, argv, retstr, &room) ||
+        !read_file_arguments(argv, &source, &target))
         return kIncorrectCall;
-    return set_status_result(retstr, deflate_file(source.c_str(), target.c_str()));
+    return set_status_result(retstr, room, deflate_file(source.c_str(), target.c_str()));
 }

@@ -17,10 +17,9 @@ using namespace tamwick;
 
 REXXGZ_ENTRY(TMWKSTRING)
 {
-    if (argc < kWorkerMinArgs)
-        return kIncorrectCall;
     StringInput input;
-    if (!read_string_arguments(argc, argv, &input))
+    if (!begin_call(kStringCall, argc, argv, retstr, nullptr) ||
+        !read_string_arguments(argc, argv, &input))
         return kIncorrectCall;
 
     // compressBound() is room that always suffices, so the member is complete.

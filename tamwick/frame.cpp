@@ -15,9 +15,8 @@ constexpr const char* const kWorkers[] = {rexx_name::TMWKFILE, rexx_name::DETMWK
 
 }  // namespace
 
-ULONG set_status_result(PRXSTRING retstr, Status status)
+ULONG set_status_result(PRXSTRING retstr, size_t room, Status status)
 {
-    const size_t room = retstr->strptr ? retstr->strlength : 0;
     if (status == Status::ok) {
         if (room > 0)
             retstr->strptr[0] = '\0';
@@ -30,28 +29,24 @@ ULONG set_status_result(PRXSTRING retstr, Status status)
 
 }  // namespace tamwick
 
-using rexxgz::kAccepted;
-using rexxgz::kIncorrectCall;
-using tamwick::kWorkers;
+using namespace tamwick;
 
 // The loader and unloader leave an empty result whether or not the call is
 // accepted, and ignore what Regina answers for each name.
 REXXGZ_ENTRY(TMWKLOADFUNCS)
 {
-    retstr->strlength = 0;
-    if (argc != 0)
+    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
     for (const char* name : kWorkers)
-        rexxgz::saa_register(name, tamwick::kModuleName, name);
+        saa_register(name, kModuleName, name);
     return kAccepted;
 }
 
 REXXGZ_ENTRY(TMWKUNLOADFUNCS)
 {
-    retstr->strlength = 0;
-    if (argc != 0)
+    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
     for (const char* name : kWorkers)
-        rexxgz::saa_deregister(name);
+        saa_deregister(name);
     return kAccepted;
 }

@@ -31,16 +31,23 @@ TAMWICK_EXPORTS(TAMWICK_REXX_NAME)
 // The names the packages take from the shared layer (for_packages.h).
 using namespace rexxgz::for_packages;
 
-// The workers take two arguments at least; fewer is an incorrect call that
-// leaves retstr exactly as passed.
-inline constexpr ULONG kWorkerMinArgs = 2;
+// The argument counts each export accepts and the leading arguments it
+// requires (begin_call).  The loader and unloader take none and empty the
+// result first.  The workers take two or more, and a call they refuse leaves
+// retstr exactly as passed: the file functions require their two names and
+// ignore what follows, the string functions require every argument, since
+// each in turn supplies the data.
+inline constexpr CallForm kRegistrationCall{0, 0, 0, OnEntry::empty_result};
+inline constexpr CallForm kFileCall{2, kAnyCount, 2, OnEntry::keep_result};
+inline constexpr CallForm kStringCall{2, kAnyCount, kAnyCount, OnEntry::keep_result};
 
 // Sets the file function's result: the empty string for Status::ok (a zero
 // byte at the start of the supplied buffer), "1" for Status::source, "2"
-// for Status::target and Status::finish.  The status goes into
-// the supplied buffer when it holds the character and a zero byte, else into
-// new storage.  Returns kAccepted, or kIncorrectCall when no storage is had.
-ULONG set_status_result(PRXSTRING retstr, Status status);
+// for Status::target and Status::finish.  The status goes into the supplied
+// buffer of `room` bytes when it holds the character and a zero byte, else
+// into new storage.  Returns kAccepted, or kIncorrectCall when no storage is
+// had.
+ULONG set_status_result(PRXSTRING retstr, size_t room, Status status);
 
 
 }  // namespace tamwick

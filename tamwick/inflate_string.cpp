@@ -155,10 +155,9 @@ using namespace tamwick;
 
 REXXGZ_ENTRY(DETMWKSTRING)
 {
-    if (argc < kWorkerMinArgs)
-        return kIncorrectCall;
     StringInput input;
-    if (!read_string_arguments(argc, argv, &input) || input.size < kMinMemberSize)
+    if (!begin_call(kStringCall, argc, argv, retstr, nullptr) ||
+        !read_string_arguments(argc, argv, &input) || input.size < kMinMemberSize)
         return kIncorrectCall;
     const size_t trailer = input.size - kTrailerSize;
     size_t start;

@@ -10,6 +10,7 @@
 #include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -123,6 +125,28 @@ void expect_data(const Answer& a, const std::string& data, const std::string& wh
     EXPECT_TRUE(a.data == data) << what << ": " << a.data.size() << " bytes, not " << data.size();
 }
 
+constexpr int kAllFields = kFText | kFHcrc | kFExtra | kFName | kFComment;
+
+// Rows of data, and of members made by a writer: made when the row runs.
+using Data = rexxtest::MadeData;
+
+struct Writer {
+    const char* name;
+    std::string (*write)(const std::string&);
+};
+
+const Writer kWriters[] = {
+    {"by kovalt", [](const std::string& data) { return kovalt_member(data); }},
+    {"by tamwick", tamwick_member},
+    {"by zlib with all fields", [](const std::string& data) { return reftest::member(data, kAllFields); }},
+};
+
+// `reader` and its name, with a row's description.
+std::string described(const Reader& reader, const std::string& what)
+{
+    return std::string(reader.name) + ", " + what;
+}
+
 // The probe must see the libraries' own requests, or its bounds prove nothing.
 TEST(AllocationProbe, SeesTheLibrariesRequests)
 {
@@ -138,75 +162,99 @@ TEST(AllocationProbe, SeesTheLibrariesRequests)
 // is the result's, give or take a small constant: the length sizes the
 // block, and nothing else comes near it.  (The member itself is copied once
 // by the caller and once more by DetmwkString, so it bounds too.)
-TEST(BadInput, LargestAllocationIsTheResultWhileTheStoredLengthIsRight)
+const Data kLargeData[] = {
+    {"empty", [] { return std::string(); }},
+    {"1 MiB random", [] { return rexxtest::random_bytes(1u << 20, 21); }},
+    {"1 MiB text", [] { return rexxtest::word_text(1u << 20, 22); }},
+    {"16 MiB zeros", [] { return std::string(16u << 20, '\0'); }},
+};
+
+class LargestAllocation
+    : public ::testing::TestWithParam<std::tuple<Data, Writer, Reader>> {};
+
+TEST_P(LargestAllocation, IsTheResultWhileTheStoredLengthIsRight)
 {
     if (!probe::active())
         GTEST_SKIP() << "sanitizer build: the probe cannot count allocations";
     // zlib's state and 32 KiB window, the harness's own small blocks.
     constexpr size_t kConstant = 64 * 1024;
-    const std::vector<std::pair<std::string, std::string>> sets = {
-        {"empty", ""},
-        {"1 MiB random", rexxtest::random_bytes(1u << 20, 21)},
-        {"1 MiB text", rexxtest::word_text(1u << 20, 22)},
-        {"16 MiB zeros", std::string(16u << 20, '\0')},
-    };
-    for (const auto& [name, data] : sets) {
-        const std::vector<std::pair<std::string, std::string>> members = {
-            {"kovalt", kovalt_member(data)},
-            {"tamwick", tamwick_member(data)},
-            {"zlib all fields", reftest::member(data, kFText | kFHcrc | kFExtra | kFName | kFComment)},
-        };
-        for (const auto& [writer, m] : members) {
-            for (const Reader& reader : kReaders) {
-                const std::string what = std::string(reader.name) + ", " + name + " by " + writer;
-                const Answer a = reader.read(m, what);
-                const size_t largest = probe::largest();
-                expect_data(a, data, what);
-                EXPECT_LE(largest, std::max(data.size(), m.size()) + kConstant)
-                    << what << ": the largest block";
-            }
-        }
-    }
+    const auto& [set, writer, reader] = GetParam();
+    const std::string data = set.make();
+    const std::string m = writer.write(data);
+    const std::string what = described(reader, std::string(set.name) + " " + writer.name);
+    const Answer a = reader.read(m, what);
+    const size_t largest = probe::largest();
+    expect_data(a, data, what);
+    EXPECT_LE(largest, std::max(data.size(), m.size()) + kConstant)
+        << what << ": the largest block";
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, LargestAllocation,
+                         ::testing::Combine(::testing::ValuesIn(kLargeData),
+                                            ::testing::ValuesIn(kWriters),
+                                            ::testing::ValuesIn(kReaders)),
+                         rexxtest::RowName());
 
 // Every valid member, cut at every length, is refused by both readers: the
 // deflate stream never ends inside what is left.
-TEST(BadInput, EveryMemberCutAtEveryLength)
+std::string cut_text() { return rexxtest::sample_text(1500); }
+std::string cut_random() { return rexxtest::random_bytes(700, 5); }
+
+const Data kCutMembers[] = {
+    {"kovalt text", [] { return kovalt_member(cut_text()); }},
+    {"kovalt stored", [] { return kovalt_member(cut_random(), "0"); }},
+    {"kovalt empty", [] { return kovalt_member(""); }},
+    {"tamwick text", [] { return tamwick_member(cut_text()); }},
+    {"tamwick random", [] { return tamwick_member(cut_random()); }},
+    {"zlib all fields", [] { return reftest::member(cut_text(), kAllFields); }},
+};
+
+class MemberCut : public ::testing::TestWithParam<std::tuple<Data, Reader>> {};
+
+TEST_P(MemberCut, AtEveryLengthIsRefused)
 {
-    const std::string text = rexxtest::sample_text(1500);
-    const std::string random = rexxtest::random_bytes(700, 5);
-    const std::vector<std::pair<std::string, std::string>> members = {
-        {"kovalt text", kovalt_member(text)},
-        {"kovalt stored", kovalt_member(random, "0")},
-        {"kovalt empty", kovalt_member("")},
-        {"tamwick text", tamwick_member(text)},
-        {"tamwick random", tamwick_member(random)},
-        {"zlib all fields", reftest::member(text, kFText | kFHcrc | kFExtra | kFName | kFComment)},
-    };
-    for (const auto& [name, m] : members) {
-        for (const Reader& reader : kReaders) {
-            for (size_t len = 0; len < m.size(); ++len) {
-                const std::string what = std::string(reader.name) + ", " + name + " cut to " +
-                                         std::to_string(len) + " of " + std::to_string(m.size());
-                expect_refused(reader.read(m.substr(0, len), what), what);
-            }
-        }
+    const auto& [member, reader] = GetParam();
+    const std::string m = member.make();
+    for (size_t len = 0; len < m.size(); ++len) {
+        const std::string what = described(reader, std::string(member.name) + " cut to " +
+                                                       std::to_string(len) + " of " +
+                                                       std::to_string(m.size()));
+        expect_refused(reader.read(m.substr(0, len), what), what);
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(BadInput, MemberCut,
+                         ::testing::Combine(::testing::ValuesIn(kCutMembers),
+                                            ::testing::ValuesIn(kReaders)),
+                         rexxtest::RowName());
+
 // Bytes behind a complete member are ignored: the stream ends before them.
-TEST(BadInput, BytesBehindAMemberAreIgnored)
+struct Tail {
+    const char* name;
+    std::string (*behind)(const std::string& member);
+};
+
+const Tail kTails[] = {
+    {"one letter", [](const std::string&) { return std::string("x"); }},
+    {"eight FF bytes", [](const std::string&) { return std::string(8, '\xFF'); }},
+    {"the member again", [](const std::string& m) { return m; }},
+};
+
+class BytesBehindAMember : public ::testing::TestWithParam<std::tuple<Tail, Reader>> {};
+
+TEST_P(BytesBehindAMember, AreIgnored)
 {
+    const auto& [tail, reader] = GetParam();
     const std::string data = rexxtest::sample_text(3000);
     const std::string m = kovalt_member(data);
-    for (const std::string& tail : {std::string("x"), std::string(8, '\xFF'), m}) {
-        for (const Reader& reader : kReaders) {
-            const std::string what = std::string(reader.name) + " with " +
-                                     std::to_string(tail.size()) + " bytes behind";
-            expect_data(reader.read(m + tail, what), data, what);
-        }
-    }
+    const std::string what = described(reader, std::string(tail.name) + " behind");
+    expect_data(reader.read(m + tail.behind(m), what), data, what);
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, BytesBehindAMember,
+                         ::testing::Combine(::testing::ValuesIn(kTails),
+                                            ::testing::ValuesIn(kReaders)),
+                         rexxtest::RowName());
 
 // Every single bit of a small member flipped.  Where the reader looks at the
 // bit the answer is fixed; inside the deflate data any answer but a crash, a
@@ -241,22 +289,45 @@ TEST(BadInput, EverySingleBitFlipped)
 
 // Every combination of the optional header fields: complete fields are
 // skipped by both readers.
-TEST(BadInput, EveryHeaderFlagCombination)
+struct Flags {
+    int flg;
+};
+
+std::string row_name(const Flags& f) { return "Flags" + std::to_string(f.flg); }
+
+std::vector<Flags> every_flag_combination()
 {
-    const std::string data = rexxtest::sample_text(500);
-    for (int flg = 0; flg < 0x20; ++flg) {
-        const std::string m = reftest::member(data, flg);
-        ASSERT_TRUE(reftest::gunzip(m)) << "zlib refuses its own member, flags " << flg;
-        for (const Reader& reader : kReaders) {
-            const std::string what = std::string(reader.name) + ", flags " + std::to_string(flg);
-            expect_data(reader.read(m, what), data, what);
-        }
-    }
+    std::vector<Flags> all;
+    for (int flg = 0; flg < 0x20; ++flg)
+        all.push_back({flg});
+    return all;
 }
+
+class HeaderFlags : public ::testing::TestWithParam<std::tuple<Flags, Reader>> {};
+
+TEST_P(HeaderFlags, AreSkippedInEveryCombination)
+{
+    const auto& [flags, reader] = GetParam();
+    const std::string data = rexxtest::sample_text(500);
+    const std::string m = reftest::member(data, flags.flg);
+    ASSERT_TRUE(reftest::gunzip(m)) << "zlib refuses its own member, flags " << flags.flg;
+    const std::string what = described(reader, "flags " + std::to_string(flags.flg));
+    expect_data(reader.read(m, what), data, what);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, HeaderFlags,
+                         ::testing::Combine(::testing::ValuesIn(every_flag_combination()),
+                                            ::testing::ValuesIn(kReaders)),
+                         rexxtest::RowName());
 
 // Header fields that end early or never end, and extents too short for a
 // trailer: both readers refuse them without reading past the input.
-TEST(BadInput, HeaderFieldsThatNeverEnd)
+struct Input {
+    const char* name;
+    std::string input;
+};
+
+std::vector<Input> unending_header_fields()
 {
     const std::string head("\x1F\x8B\x08", 3);
     const std::string rest("\x00\x00\x00\x00\x00\x03", 6);
@@ -265,10 +336,7 @@ TEST(BadInput, HeaderFieldsThatNeverEnd)
     };
     const std::string deflated = reftest::raw_deflate("abc");
     const std::string trailer("\xC2\x41\x24\x35\x03\x00\x00\x00", 8);
-    const struct {
-        const char* name;
-        std::string input;
-    } cases[] = {
+    return {
         {"name without its zero byte", with(kFName, std::string(200, 'n'))},
         {"comment without its zero byte", with(kFComment, std::string(200, 'c'))},
         {"name ends in the last byte", with(kFName, std::string(30, 'n') + '\0')},
@@ -284,172 +352,351 @@ TEST(BadInput, HeaderFieldsThatNeverEnd)
         {"header and 8 zero bytes", with(0, std::string(8, '\0'))},
         {"fields eat the deflate data", with(kFName, deflated + trailer)},
     };
-    for (const auto& c : cases)
-        for (const Reader& reader : kReaders) {
-            const std::string what = std::string(reader.name) + ", " + c.name;
-            expect_refused(reader.read(c.input, what), what);
-        }
 }
 
-// Short inputs to kvtInflateString: the empty string, 17 and 18 bytes.
-TEST(BadInput, KovaltShortMembers)
+class HeaderFieldsThatNeverEnd : public ::testing::TestWithParam<std::tuple<Input, Reader>> {};
+
+TEST_P(HeaderFieldsThatNeverEnd, AreRefused)
+{
+    const auto& [c, reader] = GetParam();
+    const std::string what = described(reader, c.name);
+    expect_refused(reader.read(c.input, what), what);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, HeaderFieldsThatNeverEnd,
+                         ::testing::Combine(::testing::ValuesIn(unending_header_fields()),
+                                            ::testing::ValuesIn(kReaders)),
+                         rexxtest::RowName());
+
+// Short inputs to kvtInflateString: the empty member of 20 bytes cut to
+// the empty string, 17, 18 and 19 bytes and other lengths.
+using rexxtest::ByteCount;
+
+class KovaltShortMember : public ::testing::TestWithParam<ByteCount> {};
+
+TEST_P(KovaltShortMember, IsRefused)
 {
     const std::string m = kovalt_member("");
     ASSERT_EQ(m.size(), 20u);
-    for (size_t n : {0, 1, 9, 10, 17, 18, 19}) {
-        const std::string what = "kvtInflateString of " + std::to_string(n) + " bytes";
-        expect_refused(kovalt_read(m.substr(0, n), what), what);
-    }
+    const size_t n = GetParam().n;
+    const std::string what = "kvtInflateString of " + std::to_string(n) + " bytes";
+    expect_refused(kovalt_read(m.substr(0, n), what), what);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, KovaltShortMember,
+                         ::testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{9}, ByteCount{10},
+                                           ByteCount{17}, ByteCount{18}, ByteCount{19}),
+                         rexxtest::RowName());
+
+TEST(BadInput, KovaltEmptyMemberOfTwentyBytes)
+{
+    const std::string m = kovalt_member("");
+    ASSERT_EQ(m.size(), 20u);
     expect_data(kovalt_read(m, "20 bytes"), "", "kvtInflateString of the 20-byte empty member");
 }
 
 // ISIZE claims up to 4 GiB, and values where ISIZE plus a little wraps
 // around 32 bits.  ISIZE is at most a hint: both readers give back exactly
 // the data, and the allocation stays in proportion to the member.
-TEST(BadInput, IsizeClaimsUpToFourGiB)
+struct Claim {
+    uint32_t isize;
+};
+
+std::string row_name(const Claim& c) { return "Claims" + std::to_string(c.isize); }
+
+const Data kClaimedData[] = {
+    {"empty", [] { return std::string(); }},
+    {"abc", [] { return std::string("abc"); }},
+    {"400 bytes of text", [] { return rexxtest::sample_text(400); }},
+};
+
+class IsizeClaims : public ::testing::TestWithParam<std::tuple<Data, Claim, Reader>> {};
+
+TEST_P(IsizeClaims, UpToFourGiBAreOnlyAHint)
 {
-    const uint32_t claims[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFECu, 0xFFFFFFEBu, 0xFFFFFFF0u,
-                               0x80000000u, 0x7FFFFFFFu, 0x7FFFFFEBu, 0x40000000u, 100000000u,
-                               1000000u, 1u};
-    for (const std::string& data : {std::string(), std::string("abc"), rexxtest::sample_text(400)}) {
-        for (uint32_t claim : claims) {
-            const std::string m = reftest::member(data, 0, claim, true);
-            for (const Reader& reader : kReaders) {
-                const std::string what = std::string(reader.name) + ", " + std::to_string(data.size()) +
-                                         " bytes claiming " + std::to_string(claim);
-                expect_data(reader.read(m, what), data, what);
-            }
-        }
-    }
+    const auto& [set, claim, reader] = GetParam();
+    const std::string data = set.make();
+    const std::string m = reftest::member(data, 0, claim.isize, true);
+    const std::string what = described(reader, std::to_string(data.size()) + " bytes claiming " +
+                                                   std::to_string(claim.isize));
+    expect_data(reader.read(m, what), data, what);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, IsizeClaims,
+    ::testing::Combine(::testing::ValuesIn(kClaimedData),
+                       ::testing::Values(Claim{0xFFFFFFFFu}, Claim{0xFFFFFFFEu}, Claim{0xFFFFFFECu},
+                                         Claim{0xFFFFFFEBu}, Claim{0xFFFFFFF0u}, Claim{0x80000000u},
+                                         Claim{0x7FFFFFFFu}, Claim{0x7FFFFFEBu}, Claim{0x40000000u},
+                                         Claim{100000000u}, Claim{1000000u}, Claim{1u}),
+                       ::testing::ValuesIn(kReaders)),
+    rexxtest::RowName());
 
 // A member that expands about a thousandfold, 64 MiB of zeros in some
 // 65 KB, is read in one pass by both readers: a reader that restarted in a
 // block 3n larger each time would take minutes and hit the test's timeout.
-TEST(BadInput, HighlyExpandingMemberIsReadInOnePass)
+class HighlyExpandingMember : public ::testing::TestWithParam<Reader> {};
+
+TEST_P(HighlyExpandingMember, IsReadInOnePass)
 {
+    const Reader& reader = GetParam();
     const std::string zeros(64u << 20, '\0');
     const std::string m = reftest::member(zeros);
-    for (const Reader& reader : kReaders) {
-        const std::string what = std::string(reader.name) + ", 64 MiB of zeros";
-        expect_data(reader.read(m, what), zeros, what);
-    }
+    const std::string what = described(reader, "64 MiB of zeros");
+    expect_data(reader.read(m, what), zeros, what);
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, HighlyExpandingMember, ::testing::ValuesIn(kReaders),
+                         rexxtest::RowName());
 
 // The length argument of DetmwkString against a valid member: lengths of
 // 0, 17 and 18, 2^32 - 1, the largest signed values, negative values, and
 // lengths past the data are all refused with 40.
-TEST(BadInput, DetmwkStringLengths)
+enum class Held { abc, empty, empty_cut_to_18 };
+
+std::string held_member(Held held)
+{
+    const std::string m = tamwick_member(held == Held::abc ? "abc" : "");
+    if (held != Held::abc) {
+        EXPECT_EQ(m.size(), 20u);
+    }
+    return held == Held::empty_cut_to_18 ? m.substr(0, 18) : m;
+}
+
+struct DetmwkLength {
+    const char* name;
+    std::string text;
+    Held member;
+};
+
+const DetmwkLength kDetmwkLengths[] = {
+    {"zero", "0", Held::abc},
+    {"seventeen", "17", Held::abc},
+    {"eighteen of a cut member", "18", Held::empty_cut_to_18},
+    {"eighteen of the empty member", "18", Held::empty},
+    {"nineteen of the empty member", "19", Held::empty},
+    {"four GiB less one", "4294967295", Held::abc},
+    {"hex four GiB less one", "$FFFFFFFF", Held::abc},
+    {"largest signed", "2147483647", Held::abc},
+    {"hex largest signed", "$7FFFFFFF", Held::abc},
+    {"two GiB", "2147483648", Held::abc},
+    {"smallest signed", "-2147483648", Held::abc},
+    {"hex two GiB", "$80000000", Held::abc},
+    {"minus twenty", "-20", Held::empty},
+    {"minus one", "-1", Held::abc},
+    {"letter", "x", Held::abc},
+    {"empty", "", Held::abc},
+    {"two to the 64", "18446744073709551616", Held::abc},
+    {"hex two to the 64", "$10000000000000000", Held::abc},
+};
+
+class DetmwkStringLength : public ::testing::TestWithParam<DetmwkLength> {};
+
+TEST_P(DetmwkStringLength, IsRefused)
+{
+    const DetmwkLength& c = GetParam();
+    const std::string member = held_member(c.member);
+    const std::string what = "DetmwkString with length '" + c.text + "' and " +
+                             std::to_string(member.size()) + " bytes";
+    expect_refused(tamwick_read(member, what, c.text), what);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, DetmwkStringLength, ::testing::ValuesIn(kDetmwkLengths),
+                         rexxtest::RowName());
+
+// Lengths written from the member's own length, n.
+struct SizedLength {
+    const char* name;
+    std::string (*text)(size_t n);
+    bool accepted;
+};
+
+std::string hex_length(size_t n)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "$%zX", n);
+    return hex;
+}
+
+const SizedLength kSizedLengths[] = {
+    {"one past the data", [](size_t n) { return std::to_string(n + 1); }, false},
+    {"with a decimal point", [](size_t n) { return std::to_string(n) + ".0"; }, false},
+    {"exact", [](size_t n) { return std::to_string(n); }, true},
+    {"hexadecimal", hex_length, true},
+    {"blanks around", [](size_t n) { return " " + std::to_string(n) + " "; }, true},
+};
+
+class DetmwkStringSizedLength : public ::testing::TestWithParam<SizedLength> {};
+
+TEST_P(DetmwkStringSizedLength, ReadsTheMemberOnlyWhenItIsTheLength)
+{
+    const SizedLength& c = GetParam();
+    const std::string m = tamwick_member("abc");
+    const std::string text = c.text(m.size());
+    const std::string what = "DetmwkString with length '" + text + "' and " +
+                             std::to_string(m.size()) + " bytes";
+    const Answer a = tamwick_read(m, what, text);
+    if (c.accepted)
+        expect_data(a, "abc", what);
+    else
+        expect_refused(a, what);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, DetmwkStringSizedLength, ::testing::ValuesIn(kSizedLengths),
+                         rexxtest::RowName());
+
+// An omitted member, and an omitted length that reads as 0.
+TEST(BadInput, DetmwkStringOmittedArguments)
 {
     const std::string m = tamwick_member("abc");
-    const std::string empty = tamwick_member("");
-    ASSERT_EQ(empty.size(), 20u);
-    const struct {
-        std::string text;
-        std::string member;
-    } cases[] = {
-        {"0", m},           {"17", m},          {"18", empty.substr(0, 18)},
-        {"18", empty},      {"19", empty},      {"4294967295", m},
-        {"$FFFFFFFF", m},   {"2147483647", m},  {"$7FFFFFFF", m},
-        {"2147483648", m},  {"-2147483648", m}, {"$80000000", m},
-        {"-20", empty},     {"-1", m},          {std::to_string(m.size() + 1), m},
-        {"x", m},           {"", m},            {std::to_string(m.size()) + ".0", m},
-        {"18446744073709551616", m},            {"$10000000000000000", m},
-    };
-    for (const auto& c : cases) {
-        const std::string what = "DetmwkString with length '" + c.text + "' and " +
-                                 std::to_string(c.member.size()) + " bytes";
-        expect_refused(tamwick_read(c.member, what, c.text), what);
-    }
-    expect_data(tamwick_read(m, "exact", std::to_string(m.size())), "abc", "exact length");
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "$%zX", m.size());
-    expect_data(tamwick_read(m, "hex", hex), "abc", "hexadecimal length");
-    expect_data(tamwick_read(m, "blanks", " " + std::to_string(m.size()) + " "), "abc",
-                "blanks around the length");
-
-    // an omitted member, and an omitted length that reads as 0
     EXPECT_EQ(rexxtest::tamwick().call("DETMWKSTRING", {std::string("20"), std::nullopt}).rc, 40u);
     EXPECT_EQ(rexxtest::tamwick().call("DETMWKSTRING", {std::nullopt, m}).rc, 40u);
 }
 
 // The length argument of TmwkString: what is not a plain whole number,
 // negative lengths and lengths past the data are 40 with retstr untouched.
-TEST(BadInput, TmwkStringLengths)
+struct TmwkLength {
+    const char* name;
+    std::string text;
+    long expect;  // the data length used, or -1 for 40
+};
+
+const TmwkLength kTmwkLengths[] = {
+    {"zero", "0", 0},
+    {"seventeen", "17", -1},
+    {"six", "6", 6},
+    {"four GiB less one", "4294967295", -1},
+    {"hex four GiB less one", "$FFFFFFFF", -1},
+    {"largest signed", "2147483647", -1},
+    {"hex largest signed", "$7FFFFFFF", -1},
+    {"two GiB", "2147483648", -1},
+    {"smallest signed", "-2147483648", -1},
+    {"hex two GiB", "$80000000", -1},
+    {"minus one", "-1", -1},
+    {"minus zero", "-0", 0},
+    {"one past the data", "7", -1},
+    {"letter", "x", -1},
+    {"empty", "", -1},
+    {"trailing blank", "3 ", 3},
+    {"leading blank", " 3", 3},
+    {"plus sign", "+3", 3},
+    {"hexadecimal", "$6", 6},
+    {"three hundred ones", std::string(300, '1'), -1},
+    {"two to the 64 less one", "18446744073709551615", -1},
+    {"two to the 64", "18446744073709551616", -1},
+    {"hex two to the 64 less one", "$FFFFFFFFFFFFFFFF", -1},
+    {"hex two to the 64", "$10000000000000000", -1},
+    // read in full, and a zero byte is no digit
+    {"254 blanks first", std::string(254, ' ') + "3", 3},
+    {"255 blanks first", std::string(255, ' ') + "3", 3},
+    {"300 zeros first", std::string(300, '0') + "5", 5},
+    {"zero byte inside", std::string("3\0" "9", 3), -1},
+    {"zero byte first", std::string("\0" "3", 2), -1},
+};
+
+class TmwkStringLength : public ::testing::TestWithParam<TmwkLength> {};
+
+TEST_P(TmwkStringLength, IsReadAsAPlainWholeNumber)
 {
+    const TmwkLength& c = GetParam();
     const std::string data = "abcdef";
-    const struct {
-        std::string text;
-        long expect;  // the data length used, or -1 for 40
-    } cases[] = {
-        {"0", 0},          {"17", -1},          {"6", 6},           {"4294967295", -1},
-        {"$FFFFFFFF", -1}, {"2147483647", -1},  {"$7FFFFFFF", -1},  {"2147483648", -1},
-        {"-2147483648", -1}, {"$80000000", -1}, {"-1", -1},         {"-0", 0},
-        {"7", -1},         {"x", -1},           {"", -1},           {"3 ", 3},
-        {" 3", 3},         {"+3", 3},           {"$6", 6},          {std::string(300, '1'), -1},
-        {"18446744073709551615", -1},           {"18446744073709551616", -1},
-        {"$FFFFFFFFFFFFFFFF", -1},              {"$10000000000000000", -1},
-        // read in full, and a zero byte is no digit
-        {std::string(254, ' ') + "3", 3},       {std::string(255, ' ') + "3", 3},
-        {std::string(300, '0') + "5", 5},       {std::string("3\0" "9", 3), -1},
-        {std::string("\0" "3", 2), -1},
-    };
-    for (const auto& c : cases) {
-        const std::string what = "TmwkString with length '" + c.text.substr(0, 20) + "'";
-        probe::reset();
-        const CallResult r = rexxtest::tamwick().call("TMWKSTRING", {c.text, data});
-        check_allocation(data.size(), what);
-        if (c.expect < 0) {
-            EXPECT_EQ(r.rc, 40u) << what;
-            EXPECT_TRUE(r.untouched) << what;
-            continue;
-        }
-        ASSERT_EQ(r.rc, 0u) << what;
-        const auto back = reftest::gunzip(r.value);
-        EXPECT_TRUE(back && *back == data.substr(0, c.expect)) << what;
+    const std::string what = "TmwkString with length '" + c.text.substr(0, 20) + "'";
+    probe::reset();
+    const CallResult r = rexxtest::tamwick().call("TMWKSTRING", {c.text, data});
+    check_allocation(data.size(), what);
+    if (c.expect < 0) {
+        EXPECT_EQ(r.rc, 40u) << what;
+        EXPECT_TRUE(r.untouched) << what;
+        return;
     }
-    // an omitted data argument or an omitted length is 40
-    for (const auto& args : {std::vector<rexxtest::Arg>{std::string("0"), std::nullopt},
-                             std::vector<rexxtest::Arg>{std::nullopt, data}}) {
-        const CallResult r = rexxtest::tamwick().call("TMWKSTRING", args);
-        EXPECT_EQ(r.rc, 40u);
-        EXPECT_TRUE(r.untouched);
-    }
+    ASSERT_EQ(r.rc, 0u) << what;
+    const auto back = reftest::gunzip(r.value);
+    EXPECT_TRUE(back && *back == data.substr(0, static_cast<size_t>(c.expect))) << what;
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, TmwkStringLength, ::testing::ValuesIn(kTmwkLengths),
+                         rexxtest::RowName());
+
+// An omitted data argument or an omitted length is 40.
+struct Omitted {
+    const char* name;
+    std::vector<rexxtest::Arg> args;
+};
+
+class TmwkStringOmitted : public ::testing::TestWithParam<Omitted> {};
+
+TEST_P(TmwkStringOmitted, IsAnIncorrectCall)
+{
+    const CallResult r = rexxtest::tamwick().call("TMWKSTRING", GetParam().args);
+    EXPECT_EQ(r.rc, 40u);
+    EXPECT_TRUE(r.untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, TmwkStringOmitted,
+                         ::testing::Values(Omitted{"data", {std::string("0"), std::nullopt}},
+                                           Omitted{"length", {std::nullopt, std::string("abcdef")}}),
+                         rexxtest::RowName());
 
 // The level argument of kvtDeflateString: no digit first is 40 with an
 // empty result, a digit run above 9 (however long) is status "2".
-TEST(BadInput, KvtDeflateStringLevels)
+enum class Expect { incorrect_call, status_two, member };
+
+struct Level {
+    const char* name;
+    const char* level;
+    Expect expect;
+};
+
+const Level kLevels[] = {
+    {"empty", "", Expect::incorrect_call},
+    {"leading blank", " 5", Expect::incorrect_call},
+    {"letter", "x", Expect::incorrect_call},
+    {"minus sign", "-1", Expect::incorrect_call},
+    {"plus sign", "+1", Expect::incorrect_call},
+    {"ten", "10", Expect::status_two},
+    {"twelve", "12", Expect::status_two},
+    {"two to the 32", "4294967296", Expect::status_two},
+    {"twenty nines", "99999999999999999999", Expect::status_two},
+    {"largest int", "2147483647", Expect::status_two},
+    {"past the largest int", "2147483648", Expect::status_two},
+    {"two to the 32 and six", "4294967302", Expect::status_two},
+    {"zero", "0", Expect::member},
+    {"nine", "9", Expect::member},
+    {"leading zero", "09", Expect::member},
+    {"digit then letter", "7x", Expect::member},
+    {"many leading zeros", "0000000000000000000007", Expect::member},
+};
+
+class KvtDeflateStringLevel : public ::testing::TestWithParam<Level> {};
+
+TEST_P(KvtDeflateStringLevel, GivesItsAnswer)
 {
+    const Level& c = GetParam();
     const std::string data = rexxtest::sample_text(2000);
-    const struct {
-        const char* level;
-        const char* expect;  // "40", "2" or "member"
-    } cases[] = {
-        {"", "40"},  {" 5", "40"}, {"x", "40"}, {"-1", "40"}, {"+1", "40"},
-        {"10", "2"}, {"12", "2"},  {"4294967296", "2"},  {"99999999999999999999", "2"},
-        {"2147483647", "2"}, {"2147483648", "2"},  {"4294967302", "2"},
-        {"0", "member"}, {"9", "member"}, {"09", "member"}, {"7x", "member"},
-        {"0000000000000000000007", "member"},
-    };
-    for (const auto& c : cases) {
-        const std::string what = std::string("kvtDeflateString level '") + c.level + "'";
-        probe::reset();
-        const CallResult r = rexxtest::kovalt().call("KVTDEFLATESTRING", {data, std::string(c.level)});
-        check_allocation(data.size(), what);
-        if (std::string(c.expect) == "40") {
-            EXPECT_EQ(r.rc, 40u) << what;
-            EXPECT_TRUE(r.value.empty()) << what;
-        } else if (std::string(c.expect) == "2") {
-            EXPECT_EQ(r.rc, 0u) << what;
-            EXPECT_EQ(r.value, "2") << what;
-        } else {
-            EXPECT_EQ(r.rc, 0u) << what;
-            const auto back = reftest::gunzip(r.value);
-            EXPECT_TRUE(back && *back == data) << what;
-        }
+    const std::string what = std::string("kvtDeflateString level '") + c.level + "'";
+    probe::reset();
+    const CallResult r = rexxtest::kovalt().call("KVTDEFLATESTRING", {data, std::string(c.level)});
+    check_allocation(data.size(), what);
+    switch (c.expect) {
+    case Expect::incorrect_call:
+        EXPECT_EQ(r.rc, 40u) << what;
+        EXPECT_TRUE(r.value.empty()) << what;
+        break;
+    case Expect::status_two:
+        EXPECT_EQ(r.rc, 0u) << what;
+        EXPECT_EQ(r.value, "2") << what;
+        break;
+    case Expect::member: {
+        EXPECT_EQ(r.rc, 0u) << what;
+        const auto back = reftest::gunzip(r.value);
+        EXPECT_TRUE(back && *back == data) << what;
+        break;
+    }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, KvtDeflateStringLevel, ::testing::ValuesIn(kLevels),
+                         rexxtest::RowName());
 
 // Omitted arguments are never read through.
 TEST(BadInput, OmittedArguments)
@@ -462,44 +709,50 @@ TEST(BadInput, OmittedArguments)
     EXPECT_TRUE(back && *back == "abc");
 }
 
-}  // namespace
-
-namespace {
-
 // The file readers where memory runs out for their buffers or an engine's
 // state (requests above a limit fail): status "2", and a target that was
 // not there is not left behind; where the kept memory of earlier calls
 // serves instead, the call succeeds with the whole data.
-TEST(BadInput, FileReadersWithoutMemory)
+struct Limit {
+    size_t bytes;
+};
+
+std::string row_name(const Limit& l) { return "Above" + std::to_string(l.bytes); }
+
+class FileReaderWithoutMemory
+    : public ::testing::TestWithParam<std::tuple<rexxtest::FileFunction, Limit>> {};
+
+TEST_P(FileReaderWithoutMemory, FailsOnTheTargetSideOrSucceeds)
 {
     if (!probe::active())
         GTEST_SKIP() << "sanitizer build: the probe cannot refuse allocations";
+    const auto& [r, limit] = GetParam();
     const std::string data = rexxtest::word_text(300000, 31);
     const std::string source = rexxtest::scratch("nomemory.gz");
     ASSERT_TRUE(rexxtest::write_file(source, reftest::member(data) + reftest::member(data)));
     // Both libraries loaded first, through a call that keeps no file buffers.
     ASSERT_EQ(rexxtest::kovalt().call("KVTINFLATESTRING", {std::string()}).rc, 0u);
     rexxtest::tamwick().call("DETMWKSTRING", {std::string("0"), std::string()});
-    for (const rexxtest::FileFunction& r : rexxtest::kFileFunctions) {
-        if (!r.gzip_source)
-            continue;
-        for (size_t limit : {size_t{1000}, size_t{8000}, size_t{40000}, size_t{70000}}) {
-            const std::string what = std::string(r.name) + ", requests above " +
-                                     std::to_string(limit) + " bytes refused";
-            const std::string target = rexxtest::scratch(std::string("nomemory-") + r.name);
-            ::remove(target.c_str());
-            probe::refuse_above(limit);
-            const CallResult result = r.library().call(r.entry, {source, target});
-            probe::refuse_above(0);
-            EXPECT_EQ(result.rc, 0u) << what;
-            if (result.value == "2") {
-                EXPECT_FALSE(rexxtest::file_exists(target)) << what << ": a target left";
-                continue;
-            }
-            EXPECT_EQ(result.value, r.done) << what;
-            EXPECT_TRUE(rexxtest::read_file(target) == data + data) << what;
-        }
+    const std::string what = std::string(r.name) + ", requests above " +
+                             std::to_string(limit.bytes) + " bytes refused";
+    const std::string target = rexxtest::scratch(std::string("nomemory-") + r.name);
+    ::remove(target.c_str());
+    probe::refuse_above(limit.bytes);
+    const CallResult result = r.library().call(r.entry, {source, target});
+    probe::refuse_above(0);
+    EXPECT_EQ(result.rc, 0u) << what;
+    if (result.value == "2") {
+        EXPECT_FALSE(rexxtest::file_exists(target)) << what << ": a target left";
+        return;
     }
+    EXPECT_EQ(result.value, r.done) << what;
+    EXPECT_TRUE(rexxtest::read_file(target) == data + data) << what;
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, FileReaderWithoutMemory,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
+                                            ::testing::Values(Limit{1000}, Limit{8000},
+                                                              Limit{40000}, Limit{70000})),
+                         rexxtest::RowName());
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -149,12 +151,15 @@ std::string folder(const std::string& name)
     return dir;
 }
 
+class FileFault : public ::testing::TestWithParam<FileFunction> {};
+
 // Two fresh tmpfs mounts, each with one file: the first file of a tmpfs
 // takes the same inode number in every mount.  A source on one and a target
 // on the other are two files, told apart by their devices.
-TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
+TEST_P(FileFault, SameInodeOnAnotherFileSystemIsAnotherFile)
 {
     constexpr int kInodesDiffer = kSkip + 1;
+    const FileFunction& f = GetParam();
     const std::string data = plain_data();
     const std::string gzip = reftest::member(data);
     folder("inodes");
@@ -171,15 +176,13 @@ TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
         if (s.st_ino != t.st_ino || s.st_dev == t.st_dev)
             return kInodesDiffer;
         Faults faults;
-        for (const FileFunction& f : rexxtest::kFileFunctions) {
-            rexxtest::write_file(source, f.gzip_source ? gzip : data);
-            call_and_check(faults, f, source, target, {f.done}, "source and target at inode " +
-                           std::to_string(s.st_ino) + " of two file systems");
-            const std::string written = rexxtest::read_file(target);
-            const auto plain = f.gzip_source ? std::optional<std::string>(written)
-                                             : reftest::gunzip(written);
-            faults.check(plain && *plain == data, std::string(f.name) + ": the target is wrong");
-        }
+        rexxtest::write_file(source, f.gzip_source ? gzip : data);
+        call_and_check(faults, f, source, target, {f.done}, "source and target at inode " +
+                       std::to_string(s.st_ino) + " of two file systems");
+        const std::string written = rexxtest::read_file(target);
+        const auto plain = f.gzip_source ? std::optional<std::string>(written)
+                                         : reftest::gunzip(written);
+        faults.check(plain && *plain == data, std::string(f.name) + ": the target is wrong");
         return faults.count ? 1 : 0;
     });
     if (code == kInodesDiffer)
@@ -187,58 +190,18 @@ TEST(FileFaults, SameInodeOnAnotherFileSystemIsAnotherFile)
     expect_child_clean(code, "cannot mount a tmpfs here (needs root, or user namespaces)");
 }
 
-TEST(FileFaults, TargetOnAFullDevice)
+TEST_P(FileFault, TargetOnAFullDevice)
 {
+    const FileFunction& f = GetParam();
     const Sources src(folder("full"));
     Faults faults;
-    for (const FileFunction& f : rexxtest::kFileFunctions)
-        call_and_check(faults, f, src.of(f), "/dev/full", f.write_fails, "target /dev/full");
+    call_and_check(faults, f, src.of(f), "/dev/full", f.write_fails, "target /dev/full");
     EXPECT_EQ(faults.count, 0);
 }
 
-// A target on a small tmpfs that fills up, with room for none of the data,
-// for a page, for a few and for most of the 64 KiB, and a target that held
-// data before.  A function that fails on its target ("2", or "4" from
-// kvtDeflateFile) removes the file it created or emptied, so that no reader
-// takes an empty or cut-short file for the whole result: a writer's member
-// and a reader's plain data alike.
-TEST(FileFaults, TargetOnASmallTmpfsThatFillsUp)
+TEST_P(FileFault, TargetOnAReadOnlyMount)
 {
-    constexpr size_t kPage = 4096, kSize = 16 * kPage;
-    const std::string dir = folder("tmpfs");
-    const Sources src(dir);
-    const std::string data = plain_data();
-    const std::string mnt = folder("tmpfs/mnt");
-    const int code = in_child([&] {
-        if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-            return kSkip;
-        const std::string filler = mnt + "/filler", target = mnt + "/target";
-        Faults faults;
-        for (const size_t room : {size_t{0}, kPage, 4 * kPage, 12 * kPage}) {
-            for (const bool existing : {false, true}) {
-                for (const FileFunction& f : rexxtest::kFileFunctions) {
-                    const std::string what = "target on a tmpfs with " + std::to_string(room) +
-                                             " bytes free" + (existing ? ", replacing a file" : "");
-                    ::unlink(target.c_str());
-                    if (existing)
-                        rexxtest::write_file(target, std::string(kPage, 'o'));
-                    const size_t held = existing ? kPage : 0;
-                    rexxtest::write_file(filler, std::string(kSize - room - held, 'f'));
-                    call_and_check(faults, f, src.of(f), target, f.write_fails, what);
-                    faults.check(!rexxtest::file_exists(target),
-                                 std::string(f.name) + ", " + what +
-                                     ": the target that failed is still there");
-                }
-            }
-        }
-        return faults.count ? 1 : 0;
-    });
-    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN, or a "
-                             "user namespace of one's own)");
-}
-
-TEST(FileFaults, TargetOnAReadOnlyMount)
-{
+    const FileFunction& f = GetParam();
     const std::string dir = folder("readonly");
     const Sources src(dir);
     const std::string mnt = folder("readonly/mnt");
@@ -246,15 +209,15 @@ TEST(FileFaults, TargetOnAReadOnlyMount)
         if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : rexxtest::kFileFunctions)
-            call_and_check(faults, f, src.of(f), mnt + "/target", {"2"}, "target on a read-only mount");
+        call_and_check(faults, f, src.of(f), mnt + "/target", {"2"}, "target on a read-only mount");
         return faults.count ? 1 : 0;
     });
     expect_child_clean(code, "cannot mount a tmpfs here (needs root, or user namespaces)");
 }
 
-TEST(FileFaults, TargetFolderWithoutWritePermission)
+TEST_P(FileFault, TargetFolderWithoutWritePermission)
 {
+    const FileFunction& f = GetParam();
     const std::string dir = folder("nowrite");
     const Sources src(dir);
     const std::string locked = folder("nowrite/locked");
@@ -263,16 +226,16 @@ TEST(FileFaults, TargetFolderWithoutWritePermission)
         if (!become_nobody(dir))
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : rexxtest::kFileFunctions)
-            call_and_check(faults, f, src.of(f), locked + "/target", {"2"}, "target folder not writable");
+        call_and_check(faults, f, src.of(f), locked + "/target", {"2"}, "target folder not writable");
         return faults.count ? 1 : 0;
     });
     ::chmod(locked.c_str(), 0755);
     expect_child_clean(code, "cannot run as the user nobody with the scratch folder reachable");
 }
 
-TEST(FileFaults, SourceThatCannotBeOpened)
+TEST_P(FileFault, SourceThatCannotBeOpened)
 {
+    const FileFunction& f = GetParam();
     const std::string dir = folder("noread");
     ::chmod(dir.c_str(), 0777);  // nobody writes the targets here
     const std::string closed_plain = dir + "/closed.txt", closed_gzip = dir + "/closed.gz";
@@ -284,37 +247,15 @@ TEST(FileFaults, SourceThatCannotBeOpened)
         if (!become_nobody(dir))
             return kSkip;
         Faults faults;
-        for (const FileFunction& f : rexxtest::kFileFunctions) {
-            const std::string target = dir + "/target-" + f.name;
-            rexxtest::write_file(target, "keep me");
-            call_and_check(faults, f, f.gzip_source ? closed_gzip : closed_plain, target, {"1"},
-                           "source without read permission");
-            faults.check(rexxtest::read_file(target) == "keep me",
-                         std::string(f.name) + ": the target was touched");
-        }
+        const std::string target = dir + "/target-" + f.name;
+        rexxtest::write_file(target, "keep me");
+        call_and_check(faults, f, f.gzip_source ? closed_gzip : closed_plain, target, {"1"},
+                       "source without read permission");
+        faults.check(rexxtest::read_file(target) == "keep me",
+                     std::string(f.name) + ": the target was touched");
         return faults.count ? 1 : 0;
     });
     expect_child_clean(code, "cannot run as the user nobody with the scratch folder reachable");
-}
-
-// A source that opens but whose reads fail: a directory (EISDIR), and
-// /proc/self/mem, whose first page is never mapped (EIO).
-TEST(FileFaults, SourceWhoseReadsFail)
-{
-    const std::string dir = folder("readfails");
-    const std::string sub = folder("readfails/a-directory");
-    Faults faults;
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        const std::string target = dir + "/target-" + f.name;
-        // The first read fails: an existing target is left as it was.
-        for (const char* source : {sub.c_str(), "/proc/self/mem"}) {
-            rexxtest::write_file(target, "keep me");
-            call_and_check(faults, f, source, target, {"1"}, std::string("source ") + source);
-            faults.check(rexxtest::read_file(target) == "keep me",
-                         std::string(f.name) + ", source " + source + ": the target was touched");
-        }
-    }
-    EXPECT_EQ(faults.count, 0);
 }
 
 // What is wrong with the gzip file `target` that a writer left after the
@@ -341,133 +282,273 @@ std::string cut_short_member(const std::string& target, const std::string& data,
     return "";
 }
 
+constexpr off_t kFailsAfter = 100000;
+
 // Reads that fail after 100000 bytes of the source.  The gzip writers leave
 // a target that every reader (zlib, the gzip command, Python's gzip) finds
 // cut short, never one that looks complete (not even an empty file), and
 // that holds all the data read before the fault.  The gzip readers keep
 // exactly the full blocks decoded before it.
-TEST(FileFaults, SourceWhoseReadsFailPartWay)
+TEST_P(FileFault, SourceWhoseReadsFailPartWay)
 {
-    constexpr off_t kAfter = 100000;
+    const FileFunction& f = GetParam();
     const std::string dir = folder("partway");
     const Sources src(dir);
     const std::string data = plain_data();
     const std::string member = rexxtest::read_file(src.gzip);
     std::string decodable;  // what zlib decodes of the member's readable part
-    reftest::inflate_with(member.substr(0, kAfter), 16 + MAX_WBITS, &decodable);
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        const std::string target = dir + "/target-" + f.name;
-        ::unlink(target.c_str());
-        faults::Plan plan;
-        plan.read_fails_at = kAfter;
-        faults::arm(plan);
-        const rexxtest::CallResult r = f.library().call(f.entry, {src.of(f), target});
-        faults::disarm();
-        EXPECT_EQ(r.value, "1") << f.name;
-        const std::string written = rexxtest::read_file(target);
-        if (f.gzip_source) {
-            const size_t blocks = decodable.size() / f.block * f.block;
-            EXPECT_EQ(written.size(), blocks) << f.name << ": of " << decodable.size();
-            EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
-            continue;
-        }
-        EXPECT_EQ(cut_short_member(target, data, kAfter), "") << f.name;
+    reftest::inflate_with(member.substr(0, kFailsAfter), 16 + MAX_WBITS, &decodable);
+    const std::string target = dir + "/target-" + f.name;
+    ::unlink(target.c_str());
+    faults::Plan plan;
+    plan.read_fails_at = kFailsAfter;
+    faults::arm(plan);
+    const rexxtest::CallResult r = f.library().call(f.entry, {src.of(f), target});
+    faults::disarm();
+    EXPECT_EQ(r.value, "1") << f.name;
+    const std::string written = rexxtest::read_file(target);
+    if (f.gzip_source) {
+        const size_t blocks = decodable.size() / f.block * f.block;
+        EXPECT_EQ(written.size(), blocks) << f.name << ": of " << decodable.size();
+        EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
+        return;
     }
-    // A reader's source that is not gzip data fails the same way: "1" and
-    // the full blocks read before the fault, never a cut copy as success.
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        if (!f.gzip_source)
-            continue;
-        const std::string target = dir + "/copy-" + f.name;
-        ::unlink(target.c_str());
-        faults::Plan plan;
-        plan.read_fails_at = kAfter;
-        faults::arm(plan);
-        const rexxtest::CallResult r = f.library().call(f.entry, {src.plain, target});
-        faults::disarm();
-        EXPECT_EQ(r.value, "1") << f.name << ", a plain source";
-        EXPECT_TRUE(rexxtest::read_file(target) == data.substr(0, kAfter / f.block * f.block))
-            << f.name << ", a plain source";
-    }
+    EXPECT_EQ(cut_short_member(target, data, kFailsAfter), "") << f.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(FileFaults, FileFault, ::testing::ValuesIn(rexxtest::kFileFunctions),
+                         rexxtest::RowName());
+
+// A reader's source that is not gzip data fails the same way: "1" and the
+// full blocks read before the fault, never a cut copy as success.
+class FileReaderFault : public ::testing::TestWithParam<FileFunction> {};
+
+TEST_P(FileReaderFault, PlainSourceWhoseReadsFailPartWay)
+{
+    const FileFunction& f = GetParam();
+    const std::string dir = folder("partway");
+    const Sources src(dir);
+    const std::string data = plain_data();
+    const std::string target = dir + "/copy-" + f.name;
+    ::unlink(target.c_str());
+    faults::Plan plan;
+    plan.read_fails_at = kFailsAfter;
+    faults::arm(plan);
+    const rexxtest::CallResult r = f.library().call(f.entry, {src.plain, target});
+    faults::disarm();
+    EXPECT_EQ(r.value, "1") << f.name << ", a plain source";
+    EXPECT_TRUE(rexxtest::read_file(target) == data.substr(0, kFailsAfter / f.block * f.block))
+        << f.name << ", a plain source";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFaults, FileReaderFault, ::testing::ValuesIn(rexxtest::file_readers()),
+                         rexxtest::RowName());
+
+// A target on a small tmpfs that fills up, with room for none of the data,
+// for a page, for a few and for most of the 64 KiB, and a target that held
+// data before.  A function that fails on its target ("2", or "4" from
+// kvtDeflateFile) removes the file it created or emptied, so that no reader
+// takes an empty or cut-short file for the whole result: a writer's member
+// and a reader's plain data alike.
+struct Room {
+    size_t bytes;
+};
+
+std::string row_name(const Room& r) { return "Free" + std::to_string(r.bytes); }
+
+struct Existing {
+    const char* name;
+    bool existing;
+};
+
+constexpr size_t kPage = 4096;
+
+class TargetOnASmallTmpfs
+    : public ::testing::TestWithParam<std::tuple<FileFunction, Room, Existing>> {};
+
+TEST_P(TargetOnASmallTmpfs, ThatFillsUpIsRemoved)
+{
+    constexpr size_t kSize = 16 * kPage;
+    const auto& [f, free, kind] = GetParam();
+    const size_t room = free.bytes;
+    const bool existing = kind.existing;
+    const std::string dir = folder("tmpfs");
+    const Sources src(dir);
+    const std::string mnt = folder("tmpfs/mnt");
+    const int code = in_child([&] {
+        if (!private_mounts() || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return kSkip;
+        const std::string filler = mnt + "/filler", target = mnt + "/target";
+        Faults faults;
+        const std::string what = "target on a tmpfs with " + std::to_string(room) +
+                                 " bytes free" + (existing ? ", replacing a file" : "");
+        ::unlink(target.c_str());
+        if (existing)
+            rexxtest::write_file(target, std::string(kPage, 'o'));
+        const size_t held = existing ? kPage : 0;
+        rexxtest::write_file(filler, std::string(kSize - room - held, 'f'));
+        call_and_check(faults, f, src.of(f), target, f.write_fails, what);
+        faults.check(!rexxtest::file_exists(target),
+                     std::string(f.name) + ", " + what + ": the target that failed is still there");
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "cannot mount a tmpfs here (needs root and CAP_SYS_ADMIN, or a "
+                             "user namespace of one's own)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileFaults, TargetOnASmallTmpfs,
+    ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
+                       ::testing::Values(Room{0}, Room{kPage}, Room{4 * kPage}, Room{12 * kPage}),
+                       ::testing::Values(Existing{"new target", false},
+                                         Existing{"replacing a file", true})),
+    rexxtest::RowName());
+
+// A source that opens but whose reads fail: a directory (EISDIR), and
+// /proc/self/mem, whose first page is never mapped (EIO).  The first read
+// fails: an existing target is left as it was.
+struct Unreadable {
+    const char* name;
+    std::string (*path)();
+};
+
+const Unreadable kUnreadable[] = {
+    {"a directory", [] { return folder("readfails/a-directory"); }},
+    {"proc self mem", [] { return std::string("/proc/self/mem"); }},
+};
+
+class SourceWhoseReadsFail
+    : public ::testing::TestWithParam<std::tuple<FileFunction, Unreadable>> {};
+
+TEST_P(SourceWhoseReadsFail, LeavesTheTarget)
+{
+    const auto& [f, unreadable] = GetParam();
+    const std::string dir = folder("readfails");
+    const std::string source = unreadable.path();
+    const std::string target = dir + "/target-" + f.name;
+    Faults faults;
+    rexxtest::write_file(target, "keep me");
+    call_and_check(faults, f, source, target, {"1"}, "source " + source);
+    faults.check(rexxtest::read_file(target) == "keep me",
+                 std::string(f.name) + ", source " + source + ": the target was touched");
+    EXPECT_EQ(faults.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFaults, SourceWhoseReadsFail,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
+                                            ::testing::ValuesIn(kUnreadable)),
+                         rexxtest::RowName());
 
 // The same with the process at its descriptor limit: the source and the
 // target take the last two free descriptors, so that not even /dev/null can
 // be opened when the read fails.  The gzip writers still leave the member
 // unfinished.  The source is named, and reached through /dev/fd/N open for
 // reading and writing, which cannot take the target's place.
-TEST(FileFaults, SourceWhoseReadsFailPartWayAtTheDescriptorLimit)
+struct SourcePath {
+    const char* name;
+    bool through_fd;
+};
+
+class AtTheDescriptorLimit
+    : public ::testing::TestWithParam<std::tuple<FileFunction, SourcePath>> {};
+
+TEST_P(AtTheDescriptorLimit, SourceWhoseReadsFailPartWay)
 {
-    constexpr off_t kAfter = 100000;
+    const auto& [f, path] = GetParam();
+    const bool through_fd = path.through_fd;
     const std::string dir = folder("fdlimit");
     const Sources src(dir);
     const std::string data = plain_data();
     const int code = in_child([&] {
         Faults faults;
-        for (const FileFunction& f : rexxtest::kFileFunctions) {
-            if (f.gzip_source)
-                continue;
-            const int both_ways = ::open(src.plain.c_str(), O_RDWR | O_CLOEXEC);
-            const std::string through = "/dev/fd/" + std::to_string(both_ways);
-            for (const std::string& source : {src.plain, through}) {
-                const std::string what = std::string(f.name) + ", source " + source;
-                const std::string target = dir + "/target-" + f.name;
-                ::unlink(target.c_str());
-                ::lseek(both_ways, 0, SEEK_SET);
-                // The two lowest free descriptors: the call's source and target.
-                const int first = ::open("/dev/null", O_RDONLY), second = ::open("/dev/null", O_RDONLY);
-                ::close(first);
-                ::close(second);
-                rlimit was{}, limit{};
-                ::getrlimit(RLIMIT_NOFILE, &was);
-                limit = was;
-                limit.rlim_cur = static_cast<rlim_t>(second + 1);
-                faults.check(::setrlimit(RLIMIT_NOFILE, &limit) == 0, what + ": no limit set");
-                const int a = ::open("/dev/null", O_RDONLY), b = ::open("/dev/null", O_RDONLY);
-                const bool third = ::open("/dev/null", O_RDONLY) >= 0 || errno != EMFILE;
-                faults.check(a >= 0 && b >= 0 && !third, what + ": the limit leaves not two free");
-                ::close(a);
-                ::close(b);
-                faults::Plan plan;
-                plan.read_fails_at = kAfter;
-                faults::arm(plan);
-                faults::follow(both_ways);
-                const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
-                faults::disarm();
-                ::setrlimit(RLIMIT_NOFILE, &was);
-                faults.check(r.value == "1", what + ": status '" + r.value + "'");
-                const std::string fault = cut_short_member(target, data, kAfter);
-                faults.check(fault.empty(), what + ": " + fault);
-                faults.check(rexxtest::read_file(src.plain) == data, what + ": the source changed");
-            }
-            ::close(both_ways);
-        }
+        const int both_ways = ::open(src.plain.c_str(), O_RDWR | O_CLOEXEC);
+        const std::string source =
+            through_fd ? "/dev/fd/" + std::to_string(both_ways) : src.plain;
+        const std::string what = std::string(f.name) + ", source " + source;
+        const std::string target = dir + "/target-" + f.name;
+        ::unlink(target.c_str());
+        // The two lowest free descriptors: the call's source and target.
+        const int first = ::open("/dev/null", O_RDONLY), second = ::open("/dev/null", O_RDONLY);
+        ::close(first);
+        ::close(second);
+        rlimit was{}, limit{};
+        ::getrlimit(RLIMIT_NOFILE, &was);
+        limit = was;
+        limit.rlim_cur = static_cast<rlim_t>(second + 1);
+        faults.check(::setrlimit(RLIMIT_NOFILE, &limit) == 0, what + ": no limit set");
+        const int a = ::open("/dev/null", O_RDONLY), b = ::open("/dev/null", O_RDONLY);
+        const bool third = ::open("/dev/null", O_RDONLY) >= 0 || errno != EMFILE;
+        faults.check(a >= 0 && b >= 0 && !third, what + ": the limit leaves not two free");
+        ::close(a);
+        ::close(b);
+        faults::Plan plan;
+        plan.read_fails_at = kFailsAfter;
+        faults::arm(plan);
+        faults::follow(both_ways);
+        const rexxtest::CallResult r = f.library().call(f.entry, {source, target});
+        faults::disarm();
+        ::setrlimit(RLIMIT_NOFILE, &was);
+        faults.check(r.value == "1", what + ": status '" + r.value + "'");
+        const std::string fault = cut_short_member(target, data, kFailsAfter);
+        faults.check(fault.empty(), what + ": " + fault);
+        faults.check(rexxtest::read_file(src.plain) == data, what + ": the source changed");
+        ::close(both_ways);
         return faults.count ? 1 : 0;
     });
     expect_child_clean(code, "");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    FileFaults, AtTheDescriptorLimit,
+    ::testing::Combine(::testing::ValuesIn(rexxtest::file_writers()),
+                       ::testing::Values(SourcePath{"named", false},
+                                         SourcePath{"through dev fd", true})),
+    rexxtest::RowName());
+
 // The target names the source's own file: by the same name, through a hard
 // link, a symbolic link, and a path that goes round a folder.  Refused with
 // "2"; the source keeps every byte.
-TEST(FileFaults, TargetIsTheSourceUnderAnotherPath)
+enum class Route { same_name, hard_link, symbolic_link, round_a_folder };
+
+struct SameFile {
+    const char* name;
+    Route route;
+};
+
+class TargetIsTheSource : public ::testing::TestWithParam<std::tuple<FileFunction, SameFile>> {};
+
+TEST_P(TargetIsTheSource, UnderAnotherPath)
 {
+    const auto& [f, same] = GetParam();
     const std::string dir = folder("samefile");
     const Sources src(dir);
     const std::string sub = folder("samefile/sub");
-    Faults faults;
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        const std::string& source = src.of(f);
-        const std::string base = source.substr(source.rfind('/') + 1);
-        const std::string hard = dir + "/hard-" + base, soft = dir + "/soft-" + base;
-        ::unlink(hard.c_str());
-        ::unlink(soft.c_str());
-        ASSERT_EQ(::link(source.c_str(), hard.c_str()), 0);
-        ASSERT_EQ(::symlink(source.c_str(), soft.c_str()), 0);
-        for (const std::string& target : {source, hard, soft, sub + "/../" + base})
-            call_and_check(faults, f, source, target, {"2"}, "target " + target);
+    const std::string& source = src.of(f);
+    const std::string base = source.substr(source.rfind('/') + 1);
+    std::string target = source;
+    if (same.route == Route::hard_link || same.route == Route::symbolic_link) {
+        target = dir + (same.route == Route::hard_link ? "/hard-" : "/soft-") + base;
+        ::unlink(target.c_str());
+        if (same.route == Route::hard_link) {
+            ASSERT_EQ(::link(source.c_str(), target.c_str()), 0);
+        } else {
+            ASSERT_EQ(::symlink(source.c_str(), target.c_str()), 0);
+        }
+    } else if (same.route == Route::round_a_folder) {
+        target = sub + "/../" + base;
     }
+    Faults faults;
+    call_and_check(faults, f, source, target, {"2"}, "target " + target);
     EXPECT_EQ(faults.count, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FileFaults, TargetIsTheSource,
+    ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
+                       ::testing::Values(SameFile{"same name", Route::same_name},
+                                         SameFile{"hard link", Route::hard_link},
+                                         SameFile{"symbolic link", Route::symbolic_link},
+                                         SameFile{"round a folder", Route::round_a_folder})),
+    rexxtest::RowName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fault_layer.h"
 #include "file_functions.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -155,109 +157,142 @@ const Harmless kHarmless[] = {
      true, true},
 };
 
-TEST(InjectedFaults, ShortAndInterruptedCallsChangeNothing)
+// A file function on one of its sources, named by who wrote it.
+struct Subject {
+    FileFunction f;
+    const char* writer;
+};
+
+std::string row_name(const Subject& s)
 {
-    for (const FileFunction& f : rexxtest::kFileFunctions)
-        for (const Source& source : sources_of(f)) {
-            const std::string what = std::string(f.name) + " on " + source.writer;
-            const std::string target = rexxtest::scratch(std::string("target-") + f.name);
-            const Outcome clean = call_under(f, source.path, faults::Plan{}, target);
-            ASSERT_EQ(clean.status, f.done) << what;
-            if (f.gzip_source) {
-                ASSERT_TRUE(clean.target == plain_data()) << what;
-            } else {
-                const Decoded d = decode(target);
-                ASSERT_TRUE(d.ok) << what;
-                ASSERT_TRUE(d.python == plain_data()) << what << ": Python's zlib";
-                ASSERT_TRUE(d.gzip == plain_data()) << what << ": the gzip command";
-            }
-            for (const Harmless& c : kHarmless) {
-                const std::string label = what + ", " + c.name;
-                const Outcome o = call_under(f, source.path, c.plan, target);
-                EXPECT_EQ(o.status, f.done) << label;
-                EXPECT_TRUE(o.target == clean.target)
-                    << label << ": " << o.target.size() << " bytes, not the " << clean.target.size()
-                    << " written without faults";
-                if (!f.gzip_source) {
-                    const Decoded d = decode(target);
-                    EXPECT_TRUE(d.ok && d.python == plain_data() && d.gzip == plain_data())
-                        << label << ": Python's zlib or the gzip command disagrees";
-                }
-                EXPECT_EQ(o.report.short_given > 0, c.cuts) << label;
-                EXPECT_EQ(o.report.eintr_given > 0, c.eintr) << label;
-                expect_private(label, o.report);
-            }
-        }
+    return rexxtest::test_name(std::string(s.f.name) + " on " + s.writer);
 }
+
+std::vector<Subject> every_function_and_source()
+{
+    std::vector<Subject> all;
+    for (const FileFunction& f : rexxtest::kFileFunctions)
+        for (const char* writer : f.gzip_source ? std::vector<const char*>{"the gzip command", "Python's gzip"}
+                                                : std::vector<const char*>{"a plain file"})
+            all.push_back({f, writer});
+    return all;
+}
+
+const std::string& source_path(const Subject& s)
+{
+    for (const Source& source : sources_of(s.f))
+        if (std::string(source.writer) == s.writer)
+            return source.path;
+    ADD_FAILURE() << s.writer << " wrote no source of " << s.f.name;
+    return plain_source();
+}
+
+class ShortAndInterruptedCalls : public ::testing::TestWithParam<std::tuple<Subject, Harmless>> {};
+
+TEST_P(ShortAndInterruptedCalls, ChangeNothing)
+{
+    const auto& [subject, c] = GetParam();
+    const FileFunction& f = subject.f;
+    const std::string& source = source_path(subject);
+    const std::string what = std::string(f.name) + " on " + subject.writer;
+    const std::string target = rexxtest::scratch(std::string("target-") + f.name);
+    const Outcome clean = call_under(f, source, faults::Plan{}, target);
+    ASSERT_EQ(clean.status, f.done) << what;
+    if (f.gzip_source) {
+        ASSERT_TRUE(clean.target == plain_data()) << what;
+    } else {
+        const Decoded d = decode(target);
+        ASSERT_TRUE(d.ok) << what;
+        ASSERT_TRUE(d.python == plain_data()) << what << ": Python's zlib";
+        ASSERT_TRUE(d.gzip == plain_data()) << what << ": the gzip command";
+    }
+    const std::string label = what + ", " + c.name;
+    const Outcome o = call_under(f, source, c.plan, target);
+    EXPECT_EQ(o.status, f.done) << label;
+    EXPECT_TRUE(o.target == clean.target)
+        << label << ": " << o.target.size() << " bytes, not the " << clean.target.size()
+        << " written without faults";
+    if (!f.gzip_source) {
+        const Decoded d = decode(target);
+        EXPECT_TRUE(d.ok && d.python == plain_data() && d.gzip == plain_data())
+            << label << ": Python's zlib or the gzip command disagrees";
+    }
+    EXPECT_EQ(o.report.short_given > 0, c.cuts) << label;
+    EXPECT_EQ(o.report.eintr_given > 0, c.eintr) << label;
+    expect_private(label, o.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(InjectedFaults, ShortAndInterruptedCalls,
+                         ::testing::Combine(::testing::ValuesIn(every_function_and_source()),
+                                            ::testing::ValuesIn(kHarmless)),
+                         rexxtest::RowName());
+
+class InjectedFault : public ::testing::TestWithParam<FileFunction> {};
 
 // A close of the target that fails, as on a network file system that
 // reports a lost write only then: the failure's status, and whatever is left
 // at the target's name is not the whole result (a writer's member does not
 // read as complete; a reader's data is not all there).
-TEST(InjectedFaults, FailedCloseOfTheTargetIsReported)
+TEST_P(InjectedFault, FailedCloseOfTheTargetIsReported)
 {
+    const FileFunction& f = GetParam();
     faults::Plan plan;
     plan.close_fails = true;
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        const std::string target = rexxtest::scratch(std::string("closed-") + f.name);
-        const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
-        EXPECT_EQ(o.report.closes_failed, 1) << f.name;
-        EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
-        expect_private(std::string(f.name) + ", failed close", o.report);
-        if (!o.exists)
-            continue;
-        if (f.gzip_source)
-            EXPECT_FALSE(o.target == plain_data()) << f.name << ": the target holds all the data";
-        else
-            EXPECT_FALSE(reads_as_complete_gzip(target)) << f.name << ": the target reads as complete";
-    }
+    const std::string target = rexxtest::scratch(std::string("closed-") + f.name);
+    const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
+    EXPECT_EQ(o.report.closes_failed, 1) << f.name;
+    EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
+    expect_private(std::string(f.name) + ", failed close", o.report);
+    if (!o.exists)
+        return;
+    if (f.gzip_source)
+        EXPECT_FALSE(o.target == plain_data()) << f.name << ": the target holds all the data";
+    else
+        EXPECT_FALSE(reads_as_complete_gzip(target)) << f.name << ": the target reads as complete";
 }
-
-}  // namespace
-
-namespace {
 
 // A failed close, after which another process takes the target's name at
 // once (on ext4 its new file may get the inode number that the call's file
 // had): the call removes its own file only, never the other one.
-TEST(InjectedFaults, AFailedCloseRemovesNoOtherFileOfTheName)
+TEST_P(InjectedFault, AFailedCloseRemovesNoOtherFileOfTheName)
 {
+    const FileFunction& f = GetParam();
     faults::Plan plan;
     plan.close_fails = true;
     plan.name_taken_at_close = true;
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        const std::string target = rexxtest::scratch(std::string("taken-") + f.name);
-        const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
-        EXPECT_EQ(o.report.names_taken, 1) << f.name;
-        EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
-        EXPECT_EQ(o.target, faults::kOtherFile) << f.name << ": the other file went";
-    }
+    const std::string target = rexxtest::scratch(std::string("taken-") + f.name);
+    const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
+    EXPECT_EQ(o.report.names_taken, 1) << f.name;
+    EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
+    EXPECT_EQ(o.target, faults::kOtherFile) << f.name << ": the other file went";
 }
 
 // Emptying a target fails (ENOSPC, as under wine on a full disk): a target
 // that the call creates needs no emptying and is written as ever; an
 // existing one gives "2" and keeps what it held.
-TEST(InjectedFaults, ATargetThatCannotBeEmptied)
+TEST_P(InjectedFault, ATargetThatCannotBeEmptied)
 {
+    const FileFunction& f = GetParam();
     faults::Plan plan;
     plan.truncate_fails = true;
-    for (const FileFunction& f : rexxtest::kFileFunctions) {
-        const std::string target = rexxtest::scratch(std::string("unemptied-") + f.name);
-        const Outcome made = call_under(f, sources_of(f).front().path, plan, target);
-        EXPECT_EQ(made.status, f.done) << f.name << ", a new target";
-        if (f.gzip_source)
-            EXPECT_TRUE(made.target == plain_data()) << f.name << ", a new target";
-        else
-            EXPECT_TRUE(decode(target).python == plain_data()) << f.name << ", a new target";
+    const std::string target = rexxtest::scratch(std::string("unemptied-") + f.name);
+    const Outcome made = call_under(f, sources_of(f).front().path, plan, target);
+    EXPECT_EQ(made.status, f.done) << f.name << ", a new target";
+    if (f.gzip_source)
+        EXPECT_TRUE(made.target == plain_data()) << f.name << ", a new target";
+    else
+        EXPECT_TRUE(decode(target).python == plain_data()) << f.name << ", a new target";
 
-        ASSERT_TRUE(rexxtest::write_file(target, "kept"));
-        faults::arm(plan);
-        const rexxtest::CallResult r = f.library().call(f.entry, {sources_of(f).front().path, target});
-        const faults::Report report = faults::disarm();
-        EXPECT_EQ(r.value, "2") << f.name << ", an existing target";
-        EXPECT_GE(report.truncates_failed, 1) << f.name;
-        EXPECT_EQ(rexxtest::read_file(target), "kept") << f.name << ", an existing target";
-    }
+    ASSERT_TRUE(rexxtest::write_file(target, "kept"));
+    faults::arm(plan);
+    const rexxtest::CallResult r = f.library().call(f.entry, {sources_of(f).front().path, target});
+    const faults::Report report = faults::disarm();
+    EXPECT_EQ(r.value, "2") << f.name << ", an existing target";
+    EXPECT_GE(report.truncates_failed, 1) << f.name;
+    EXPECT_EQ(rexxtest::read_file(target), "kept") << f.name << ", an existing target";
 }
+
+INSTANTIATE_TEST_SUITE_P(InjectedFaults, InjectedFault,
+                         ::testing::ValuesIn(rexxtest::kFileFunctions), rexxtest::RowName());
 
 }  // namespace

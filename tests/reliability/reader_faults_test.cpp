@@ -6,6 +6,7 @@
 #include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fault {
@@ -97,15 +98,6 @@ namespace {
 
 using Reader = rexxtest::FileFunction;
 
-// The two readers, from the table of the four file functions.
-const std::vector<Reader> kReaders = [] {
-    std::vector<Reader> readers;
-    for (const Reader& f : rexxtest::kFileFunctions)
-        if (f.gzip_source)
-            readers.push_back(f);
-    return readers;
-}();
-
 const std::string kSource = "source.gz", kTarget = "target";
 
 std::string call(const Reader& r, const std::string& target = rexxtest::scratch(kTarget))
@@ -135,22 +127,33 @@ void write(const std::string& name, const std::string& bytes)
 std::string target() { return rexxtest::read_file(rexxtest::scratch(kTarget)); }
 
 // A read that fails while the reader looks at what follows the last member
-// is a fault of the source ("1"), not padding; all the data stay.
-TEST(ReaderFaults, ReadErrorAfterTheLastMember)
+// is a fault of the source ("1"), not padding; all the data stay.  It fails
+// right after the member, and among the zeros that follow it.
+struct After {
+    size_t bytes;
+};
+
+std::string row_name(const After& a) { return "After" + std::to_string(a.bytes); }
+
+class ReadErrorAfterTheLastMember : public ::testing::TestWithParam<std::tuple<Reader, After>> {};
+
+TEST_P(ReadErrorAfterTheLastMember, IsAFaultOfTheSource)
 {
+    const auto& [r, at] = GetParam();
+    const size_t after = at.bytes;
     const std::string data = rexxtest::word_text(700000, 21);
     const std::string member = reftest::member(data);
-    for (const Reader& r : kReaders) {
-        // Right after the member, and among the zeros that follow it.
-        for (size_t after : {size_t{0}, size_t{70000}}) {
-            write(kSource, member + std::string(200000, '\0'));
-            arm(fault::Mode::fail_from, kSource);
-            fault::from = static_cast<off_t>(member.size() + after);
-            EXPECT_EQ(call(r), "1") << r.name << ", " << after;
-            EXPECT_TRUE(target() == data) << r.name << ": " << target().size() << " bytes";
-        }
-    }
+    write(kSource, member + std::string(200000, '\0'));
+    arm(fault::Mode::fail_from, kSource);
+    fault::from = static_cast<off_t>(member.size() + after);
+    EXPECT_EQ(call(r), "1") << r.name << ", " << after;
+    EXPECT_TRUE(target() == data) << r.name << ": " << target().size() << " bytes";
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, ReadErrorAfterTheLastMember,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
+                                            ::testing::Values(After{0}, After{70000})),
+                         rexxtest::RowName());
 
 // A member damaged three quarters in, so that a fast engine's reading of it
 // fails and zlib reads it again; what zlib decodes of it; and another
@@ -184,7 +187,7 @@ const Changed kChanges[] = {
     {"cut to half its length, into an appended file", fault::Change::cut_to_half, 0, true},
 };
 
-class SourceChanged : public ::testing::TestWithParam<Changed> {};
+class SourceChanged : public ::testing::TestWithParam<std::tuple<Changed, Reader>> {};
 
 // A source that changes between the first reading of a member and a second
 // one (after a fault that zlib must decide): the call fails, and the target
@@ -193,7 +196,7 @@ class SourceChanged : public ::testing::TestWithParam<Changed> {};
 // the call did not create or empty keeps all it held: it is never cut back.
 TEST_P(SourceChanged, TheTargetHoldsOnlyTheFirstVersionsBlocks)
 {
-    const Changed& c = GetParam();
+    const auto& [c, r] = GetParam();
     const std::string first = rexxtest::word_text(900000, 22);
     const Damaged d = damaged_at(first, 6);
     const std::string later = rexxtest::word_text(900000, 23);
@@ -201,78 +204,100 @@ TEST_P(SourceChanged, TheTargetHoldsOnlyTheFirstVersionsBlocks)
                                       : reftest::member(later);
     other.resize(d.member.size(), 'x');
     const std::string earlier(25000, 'e');
-    for (const Reader& r : kReaders) {
-        write(kSource, d.member);
-        std::string to = rexxtest::scratch(kTarget);
-        int appended = -1;
-        if (c.appended) {
-            write(kTarget, earlier);
-            appended = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            ASSERT_GE(appended, 0);
-            to = "/dev/fd/" + std::to_string(appended);
-        }
-        arm(fault::Mode::rewrite_on_second_reading, kSource);
-        fault::change = c.change;
-        fault::rewrite = other;
-        EXPECT_EQ(call(r, to), "1") << r.name;
-        if (appended >= 0)
-            ::close(appended);
-        std::string kept = target();
-        if (c.appended) {
-            ASSERT_GE(kept.size(), earlier.size()) << r.name << ": the appended file was cut";
-            EXPECT_TRUE(kept.compare(0, earlier.size(), earlier) == 0) << r.name;
-            kept.erase(0, earlier.size());
-        }
-        EXPECT_EQ(kept.size() % r.block, 0u) << r.name;
-        EXPECT_TRUE(d.decoded.compare(0, kept.size(), kept) == 0)
-            << r.name << ": the target is not what the first reading gave (" << kept.size()
-            << " bytes, " << (fault::rewritten ? "" : "not ") << "read twice)";
-        if (!fault::rewritten) {  // read once: the blocks before the fault
-            EXPECT_EQ(kept.size(), d.decoded.size() / r.block * r.block) << r.name;
-        }
+    write(kSource, d.member);
+    std::string to = rexxtest::scratch(kTarget);
+    int appended = -1;
+    if (c.appended) {
+        write(kTarget, earlier);
+        appended = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(appended, 0);
+        to = "/dev/fd/" + std::to_string(appended);
+    }
+    arm(fault::Mode::rewrite_on_second_reading, kSource);
+    fault::change = c.change;
+    fault::rewrite = other;
+    EXPECT_EQ(call(r, to), "1") << r.name;
+    if (appended >= 0)
+        ::close(appended);
+    std::string kept = target();
+    if (c.appended) {
+        ASSERT_GE(kept.size(), earlier.size()) << r.name << ": the appended file was cut";
+        EXPECT_TRUE(kept.compare(0, earlier.size(), earlier) == 0) << r.name;
+        kept.erase(0, earlier.size());
+    }
+    EXPECT_EQ(kept.size() % r.block, 0u) << r.name;
+    EXPECT_TRUE(d.decoded.compare(0, kept.size(), kept) == 0)
+        << r.name << ": the target is not what the first reading gave (" << kept.size()
+        << " bytes, " << (fault::rewritten ? "" : "not ") << "read twice)";
+    if (!fault::rewritten) {  // read once: the blocks before the fault
+        EXPECT_EQ(kept.size(), d.decoded.size() / r.block * r.block) << r.name;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ReaderFaults, SourceChanged, ::testing::ValuesIn(kChanges),
-                         [](const ::testing::TestParamInfo<Changed>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, SourceChanged,
+                         ::testing::Combine(::testing::ValuesIn(kChanges),
+                                            ::testing::ValuesIn(rexxtest::file_readers())),
+                         rexxtest::RowName());
 
-// A close of the target that fails is a failure of the target: "2".
-TEST(ReaderFaults, CloseOfTheTargetFails)
+// A close of the target that fails is a failure of the target: "2",
+// whether the source is a member, plain data or empty.
+struct Source {
+    const char* name;
+    std::string (*bytes)(const std::string& data);
+};
+
+const Source kSources[] = {
+    {"a member", [](const std::string& data) { return reftest::member(data); }},
+    {"plain data", [](const std::string& data) { return data; }},
+    {"empty", [](const std::string&) { return std::string(); }},
+};
+
+class CloseOfTheTargetFails : public ::testing::TestWithParam<std::tuple<Reader, Source>> {};
+
+TEST_P(CloseOfTheTargetFails, IsAFaultOfTheTarget)
 {
-    const std::string data = rexxtest::word_text(300000, 24);
-    for (const Reader& r : kReaders) {
-        for (const std::string& source : {reftest::member(data), data, std::string()}) {
-            write(kSource, source);
-            write(kTarget, "old");
-            arm(fault::Mode::close_fails, kTarget);
-            EXPECT_EQ(call(r), "2") << r.name << ", source of " << source.size() << " bytes";
-        }
-    }
+    const auto& [r, kind] = GetParam();
+    const std::string source = kind.bytes(rexxtest::word_text(300000, 24));
+    write(kSource, source);
+    write(kTarget, "old");
+    arm(fault::Mode::close_fails, kTarget);
+    EXPECT_EQ(call(r), "2") << r.name << ", source of " << source.size() << " bytes";
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, CloseOfTheTargetFails,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
+                                            ::testing::ValuesIn(kSources)),
+                         rexxtest::RowName());
 
 // Reads that give from 1 to `most` bytes, from a regular file: every member
 // boundary, header field and trailer falls across reads somewhere.
-TEST(ReaderFaults, ShortReadsGiveTheSameResult)
+struct Most {
+    size_t bytes;
+};
+
+std::string row_name(const Most& m) { return "UpTo" + std::to_string(m.bytes); }
+
+class ShortReads : public ::testing::TestWithParam<std::tuple<Reader, Most>> {};
+
+TEST_P(ShortReads, GiveTheSameResult)
 {
+    const auto& [r, most_bytes] = GetParam();
+    const size_t most = most_bytes.bytes;
     const std::string a = rexxtest::word_text(150000, 25), b = rexxtest::random_bytes(40000, 26);
     const std::string two = reftest::member(a, reftest::kFName | reftest::kFHcrc) +
                             reftest::member(b, reftest::kFExtra | reftest::kFComment) +
                             std::string(100, '\0');
-    for (const Reader& r : kReaders) {
-        for (size_t most : {size_t{1}, size_t{7}, size_t{1000}, size_t{70000}}) {
-            write(kSource, two);
-            arm(fault::Mode::short_reads, kSource);
-            fault::most = most;
-            EXPECT_EQ(call(r), r.done) << r.name << ", reads of up to " << most;
-            EXPECT_TRUE(target() == a + b) << r.name << ", reads of up to " << most;
-        }
-    }
+    write(kSource, two);
+    arm(fault::Mode::short_reads, kSource);
+    fault::most = most;
+    EXPECT_EQ(call(r), r.done) << r.name << ", reads of up to " << most;
+    EXPECT_TRUE(target() == a + b) << r.name << ", reads of up to " << most;
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, ShortReads,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
+                                            ::testing::Values(Most{1}, Most{7}, Most{1000},
+                                                              Most{70000})),
+                         rexxtest::RowName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "allocation_probe.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -79,31 +81,39 @@ struct Reader {
 
 const Reader kReaders[] = {{"kvtInflateString", kovalt_read}, {"DetmwkString", tamwick_read}};
 
-TEST_F(StoredLength, NoClaimChangesTheResult)
+struct Claim {
+    const char* name;
+    uint32_t claim;
+};
+
+const Claim kClaims[] = {
+    {"the true length", kSize},
+    {"zero", 0},
+    {"one byte", 1},
+    {"one byte short", kSize - 1},
+    {"one byte more", kSize + 1},
+    {"1 GiB and 1, refused", static_cast<uint32_t>(kLimit + 1)},
+    {"0xF0000000, 3.75 GiB, refused", 0xF0000000u},
+    {"4 GiB less 1, refused", 0xFFFFFFFFu},
+};
+
+class StoredLengthClaim : public StoredLength,
+                          public ::testing::WithParamInterface<std::tuple<Claim, Reader>> {};
+
+TEST_P(StoredLengthClaim, ChangesNotTheResult)
 {
-    const struct {
-        const char* what;
-        uint32_t claim;
-    } claims[] = {
-        {"the true length", kSize},
-        {"zero", 0},
-        {"one byte", 1},
-        {"one byte short", kSize - 1},
-        {"one byte more", kSize + 1},
-        {"1 GiB + 1, refused", static_cast<uint32_t>(kLimit + 1)},
-        {"3.75 GiB, refused", 0xF0000000u},
-        {"4 GiB - 1, refused", 0xFFFFFFFFu},
-    };
-    for (const auto& c : claims) {
-        const std::string m = reftest::member(kData, 0, c.claim, true);
-        for (const Reader& reader : kReaders) {
-            const CallResult r = reader.read(m);
-            EXPECT_EQ(r.rc, 0u) << reader.name << ", claim " << c.what;
-            EXPECT_TRUE(r.allocated && r.value == kData)
-                << reader.name << ", claim " << c.what << ": " << r.value.size() << " bytes";
-        }
-    }
+    const auto& [c, reader] = GetParam();
+    const std::string m = reftest::member(kData, 0, c.claim, true);
+    const CallResult r = reader.read(m);
+    EXPECT_EQ(r.rc, 0u) << reader.name << ", claim " << c.name;
+    EXPECT_TRUE(r.allocated && r.value == kData)
+        << reader.name << ", claim " << c.name << ": " << r.value.size() << " bytes";
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredLength, StoredLengthClaim,
+                         ::testing::Combine(::testing::ValuesIn(kClaims),
+                                            ::testing::ValuesIn(kReaders)),
+                         rexxtest::RowName());
 
 // The bytes requested from the heap by one call of `entry` on `args`, and
 // whether it gave `expected`.  The call is made in place, so that nothing
@@ -136,26 +146,36 @@ size_t requested_by(const rexxtest::Library& lib, const char* entry,
 // call requests little more than that block and zlib's state.  A bound on
 // that size that wrapped past 2^32 gave a far smaller first block, then
 // growth and a copy.
-TEST_F(StoredLength, ATrueClaimIsOneBlock)
+struct ReaderCall {
+    const char* name;
+    const rexxtest::Library& (*library)();
+    const char* entry;
+    std::vector<std::string> (*args)(const std::string& member);
+};
+
+const ReaderCall kReaderCalls[] = {
+    {"kvtInflateString", rexxtest::kovalt, "KVTINFLATESTRING",
+     [](const std::string& m) { return std::vector<std::string>{m}; }},
+    {"DetmwkString", rexxtest::tamwick, "DETMWKSTRING",
+     [](const std::string& m) { return std::vector<std::string>{std::to_string(m.size()), m}; }},
+};
+
+class StoredLengthTrueClaim : public StoredLength,
+                              public ::testing::WithParamInterface<ReaderCall> {};
+
+TEST_P(StoredLengthTrueClaim, IsOneBlock)
 {
     if (!probe::active())
         GTEST_SKIP() << "sanitizer build: the sanitizer owns the allocator";
+    const ReaderCall& c = GetParam();
     const std::string m = reftest::member(kData, 0, kSize, true);
-    const struct {
-        const char* name;
-        const rexxtest::Library& lib;
-        const char* entry;
-        std::vector<std::string> args;
-    } calls[] = {
-        {"kvtInflateString", rexxtest::kovalt(), "KVTINFLATESTRING", {m}},
-        {"DetmwkString", rexxtest::tamwick(), "DETMWKSTRING", {std::to_string(m.size()), m}},
-    };
-    for (const auto& c : calls) {
-        bool gave = false;
-        const size_t requested = requested_by(c.lib, c.entry, c.args, kData, &gave);
-        EXPECT_TRUE(gave) << c.name;
-        EXPECT_LE(requested, kData.size() + 64 * 1024) << c.name;
-    }
+    bool gave = false;
+    const size_t requested = requested_by(c.library(), c.entry, c.args(m), kData, &gave);
+    EXPECT_TRUE(gave) << c.name;
+    EXPECT_LE(requested, kData.size() + 64 * 1024) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredLength, StoredLengthTrueClaim, ::testing::ValuesIn(kReaderCalls),
+                         rexxtest::RowName());
 
 }  // namespace

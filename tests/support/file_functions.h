@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace rexxtest {
 
@@ -29,5 +30,19 @@ inline const FileFunction kFileFunctions[] = {
     {"TmwkFile", tamwick, "TMWKFILE", false, {"2"}, {"2"}, "", 4096},
     {"DetmwkFile", tamwick, "DETMWKFILE", true, {"2"}, {"2"}, "", 4096},
 };
+
+// The two that read gzip files (kvtInflateFile, DetmwkFile), or the two
+// that write them (kvtDeflateFile, TmwkFile).
+inline std::vector<FileFunction> file_functions_reading_gzip(bool gzip_source)
+{
+    std::vector<FileFunction> some;
+    for (const FileFunction& f : kFileFunctions)
+        if (f.gzip_source == gzip_source)
+            some.push_back(f);
+    return some;
+}
+
+inline std::vector<FileFunction> file_readers() { return file_functions_reading_gzip(true); }
+inline std::vector<FileFunction> file_writers() { return file_functions_reading_gzip(false); }
 
 }  // namespace rexxtest

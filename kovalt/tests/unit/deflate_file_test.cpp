@@ -17,11 +17,6 @@ std::string test_data()
            rexxtest::sample_text(3000);
 }
 
-struct LevelCase {
-    Arg level;  // nullopt: omitted; "none": only two arguments
-    int expected;
-};
-
 class DeflateFileLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(DeflateFileLevels, WritesFixedHeaderZlibDeflateAndTrailer)
@@ -58,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // only the first character counts
                       LevelCase{Arg("12"), 1}, LevelCase{Arg("09"), 0}, LevelCase{Arg("9x"), 9},
                       // absent level
-                      LevelCase{Arg("none"), 6}, LevelCase{std::nullopt, 6}));
+                      LevelCase{Arg("none"), 6}, LevelCase{std::nullopt, 6}),
+    rexxtest::RowName());
 
 TEST(DeflateFileLayout, EmptyFileIsTheTwentyByteMember)
 {

@@ -2,9 +2,12 @@
 
 #include "gz_helpers.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using rexxtest::Arg;
 using namespace kvttest;
@@ -34,11 +37,6 @@ TEST(DeflateString, ThreeHundredBytesEndWithTheirLength)
     EXPECT_EQ(r.value, expected_member(data, 6));
 }
 
-struct LevelCase {
-    Arg level;  // nullopt: omitted
-    int expected;
-};
-
 class DeflateStringLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(DeflateStringLevels, MemberIsHeaderZlibDeflateAndTrailer)
@@ -57,36 +55,59 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{Arg("9"), 9},
                       // the run of leading digits is the level
                       LevelCase{Arg("7x"), 7}, LevelCase{Arg("007"), 7}, LevelCase{Arg("9 "), 9},
-                      LevelCase{std::nullopt, 6}));
+                      LevelCase{std::nullopt, 6}),
+    rexxtest::RowName());
 
-TEST(DeflateString, LevelsZlibRefusesGiveStatusTwo)
+struct RefusedLevel {
+    const char* name;
+    const char* level;
+};
+
+class DeflateStringRefusedLevel : public ::testing::TestWithParam<RefusedLevel> {};
+
+TEST_P(DeflateStringRefusedLevel, GivesStatusTwo)
 {
-    for (const char* level : {"10", "12", "99", "2147483648", "99999999999999999999999"}) {
-        auto r = deflate_string({Arg("data"), Arg(level)});
-        EXPECT_EQ(r.rc, 0u) << level;
-        EXPECT_EQ(r.value, "2") << level;
-        EXPECT_FALSE(r.allocated) << level;
-    }
+    const char* level = GetParam().level;
+    auto r = deflate_string({Arg("data"), Arg(level)});
+    EXPECT_EQ(r.rc, 0u) << level;
+    EXPECT_EQ(r.value, "2") << level;
+    EXPECT_FALSE(r.allocated) << level;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DeflateString, DeflateStringRefusedLevel,
+    ::testing::Values(RefusedLevel{"ten", "10"}, RefusedLevel{"twelve", "12"},
+                      RefusedLevel{"ninety nine", "99"}, RefusedLevel{"two GiB", "2147483648"},
+                      RefusedLevel{"23 nines", "99999999999999999999999"}),
+    rexxtest::RowName());
 
 // Random data do not compress: the member must still fit the block of
 // n + n/1000 + 15 + 18 bytes and decompress to the data.
-TEST(DeflateString, IncompressibleDataAtEveryLevel)
+using rexxtest::ByteCount;
+
+class DeflateStringIncompressible : public ::testing::TestWithParam<std::tuple<ByteCount, Level>> {};
+
+TEST_P(DeflateStringIncompressible, AtEveryLevel)
 {
-    for (size_t size : {size_t(1), size_t(1000), size_t(65536), size_t(1 << 20)}) {
-        const std::string data = rexxtest::random_bytes(size, static_cast<unsigned>(size));
-        for (int level = 0; level <= 9; ++level) {
-            auto r = deflate_string({Arg(data), Arg(std::to_string(level))});
-            ASSERT_EQ(r.rc, 0u);
-            ASSERT_GE(r.value.size(), 20u) << "size " << size << " level " << level;
-            EXPECT_LE(r.value.size(), size + size / 1000 + 15 + 18);
-            EXPECT_EQ(r.value.substr(0, 10), kHeader);
-            bool ok = false;
-            EXPECT_TRUE(zlib_gunzip(r.value, &ok) == data) << "size " << size << " level " << level;
-            EXPECT_TRUE(ok);
-        }
-    }
+    const auto& [count, at] = GetParam();
+    const size_t size = count.n;
+    const int level = at.level;
+    const std::string data = rexxtest::random_bytes(size, static_cast<unsigned>(size));
+    auto r = deflate_string({Arg(data), Arg(std::to_string(level))});
+    ASSERT_EQ(r.rc, 0u);
+    ASSERT_GE(r.value.size(), 20u) << "size " << size << " level " << level;
+    EXPECT_LE(r.value.size(), size + size / 1000 + 15 + 18);
+    EXPECT_EQ(r.value.substr(0, 10), kHeader);
+    bool ok = false;
+    EXPECT_TRUE(zlib_gunzip(r.value, &ok) == data) << "size " << size << " level " << level;
+    EXPECT_TRUE(ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeflateString, DeflateStringIncompressible,
+                         ::testing::Combine(::testing::Values(ByteCount{1}, ByteCount{1000},
+                                                              ByteCount{65536}, ByteCount{1 << 20}),
+                                            ::testing::ValuesIn(every_level())),
+                         rexxtest::RowName());
 
 TEST(DeflateString, ZeroBytesAreCompressedAndCounted)
 {

@@ -2,11 +2,13 @@
 // an empty result on every rejected call, and where a status is written.
 
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using rexxtest::Arg;
@@ -15,7 +17,8 @@ using rexxtest::scratch;
 
 namespace {
 
-const std::string kSrc = "frame-src.txt";
+constexpr char kSrcName[] = "frame-src.txt";
+const std::string kSrc = kSrcName;
 const std::string kDst = "never-created";
 
 class Frame : public ::testing::Test {
@@ -27,6 +30,18 @@ struct Rejected {
     const char* entry;
     std::vector<Arg> args;
 };
+
+// The entry and its arguments, spelled, the two file names as Source and
+// Target: KVTDEFLATEFILE_Source_Target_Blank_5.
+std::string row_name(const Rejected& c)
+{
+    std::string name = c.entry;
+    if (c.args.empty())
+        name += "_NoArguments";
+    for (const Arg& arg : c.args)
+        name += "_" + (arg == kSrc ? "Source" : arg == kDst ? "Target" : rexxtest::spelled(arg));
+    return name;
+}
 
 class FrameRejects : public Frame, public ::testing::WithParamInterface<Rejected> {};
 
@@ -59,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"KVTDEFLATESTRING", {}},
         Rejected{"KVTDEFLATESTRING", {Arg("a"), Arg("6"), Arg("x")}},
         Rejected{"KVTINFLATESTRING", {}},
-        Rejected{"KVTINFLATESTRING", {Arg("a"), Arg("b")}}));
+        Rejected{"KVTINFLATESTRING", {Arg("a"), Arg("b")}}),
+    rexxtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     OmittedArguments, FrameRejects,
@@ -71,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"KVTINFLATEFILE", {Arg(kSrc), std::nullopt}},
         Rejected{"KVTDEFLATESTRING", {std::nullopt}},
         Rejected{"KVTDEFLATESTRING", {std::nullopt, Arg("6")}},
-        Rejected{"KVTINFLATESTRING", {std::nullopt}}));
+        Rejected{"KVTINFLATESTRING", {std::nullopt}}),
+    rexxtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     MalformedLevels, FrameRejects,
@@ -83,19 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("")}},
         Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg(" 5")}},
         Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("x")}},
-        Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("+1")}}));
+        Rejected{"KVTDEFLATESTRING", {Arg("data"), Arg("+1")}}),
+    rexxtest::RowName());
 
-TEST_F(Frame, LoadAndUnloadAcceptNoArgumentsAndReturnEmpty)
+// Outside a running interpreter the registrations are refused; that is not
+// reported: both accept no arguments and return empty, twice.
+struct Entry {
+    const char* name;
+};
+
+class FrameLoadOrUnload : public Frame, public ::testing::WithParamInterface<Entry> {};
+
+TEST_P(FrameLoadOrUnload, AcceptsNoArgumentsAndReturnsEmpty)
 {
-    // Outside a running interpreter the registrations are refused; that is
-    // not reported.
-    for (const char* entry : {"KVTLOADFUNCS", "KVTLOADFUNCS", "KVTUNLOADFUNCS", "KVTUNLOADFUNCS"}) {
+    const char* entry = GetParam().name;
+    for (int time = 1; time <= 2; ++time) {
         auto r = kovalt().call(entry, {});
-        EXPECT_EQ(r.rc, 0u) << entry;
-        EXPECT_TRUE(r.value.empty()) << entry;
-        EXPECT_FALSE(r.allocated) << entry;
+        EXPECT_EQ(r.rc, 0u) << entry << ", call " << time;
+        EXPECT_TRUE(r.value.empty()) << entry << ", call " << time;
+        EXPECT_FALSE(r.allocated) << entry << ", call " << time;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Registration, FrameLoadOrUnload,
+                         ::testing::Values(Entry{"KVTLOADFUNCS"}, Entry{"KVTUNLOADFUNCS"}),
+                         rexxtest::RowName());
 
 TEST_F(Frame, StatusIsOneDigitAndZeroInSuppliedBuffer)
 {
@@ -115,34 +144,55 @@ struct SmallBuffer {
     size_t initial_length;
 };
 
-class FrameSmallBuffer : public Frame, public ::testing::WithParamInterface<SmallBuffer> {};
+std::string row_name(const SmallBuffer& b)
+{
+    return "Buffer" + std::to_string(b.buffer_size) + "Length" + std::to_string(b.initial_length);
+}
+
+// A call that gives a status (names in the scratch folder); the inflation
+// first has the member it reads written.
+struct StatusCall {
+    const char* name;
+    const char* entry;
+    std::vector<const char*> files;  // file names, then the other arguments
+    std::vector<const char*> others;
+    const char* status;
+};
+
+const StatusCall kStatusCalls[] = {
+    {"deflated file", "KVTDEFLATEFILE", {kSrcName, "small.gz"}, {}, "0"},
+    {"missing source", "KVTDEFLATEFILE", {"missing", "small.gz"}, {}, "1"},
+    {"inflated file", "KVTINFLATEFILE", {"small.gz", "small.out"}, {}, "0"},
+    {"refused level", "KVTDEFLATESTRING", {}, {"abc", "12"}, "2"},
+    {"not a member", "KVTINFLATESTRING", {}, {"not a member at all"}, "2"},
+};
+
+class FrameSmallBuffer
+    : public Frame, public ::testing::WithParamInterface<std::tuple<SmallBuffer, StatusCall>> {};
 
 TEST_P(FrameSmallBuffer, StatusIsAllocated)
 {
-    const SmallBuffer& c = GetParam();
-    struct Call {
-        const char* entry;
-        std::vector<Arg> args;
-        const char* status;
-    };
-    const Call calls[] = {
-        {"KVTDEFLATEFILE", {Arg(scratch(kSrc)), Arg(scratch("small.gz"))}, "0"},
-        {"KVTDEFLATEFILE", {Arg(scratch("missing")), Arg(scratch("small.gz"))}, "1"},
-        {"KVTINFLATEFILE", {Arg(scratch("small.gz")), Arg(scratch("small.out"))}, "0"},
-        {"KVTDEFLATESTRING", {Arg("abc"), Arg("12")}, "2"},
-        {"KVTINFLATESTRING", {Arg("not a member at all")}, "2"},
-    };
-    for (const Call& call : calls) {
-        auto r = kovalt().call(call.entry, call.args, c.buffer_size, c.initial_length);
-        EXPECT_EQ(r.rc, 0u) << call.entry;
-        EXPECT_EQ(r.value, call.status) << call.entry;
-        EXPECT_TRUE(r.allocated) << call.entry;
-        EXPECT_EQ(r.buffer, std::string(c.buffer_size, '\xEE')) << call.entry;
+    const auto& [c, call] = GetParam();
+    if (std::string(call.entry) == "KVTINFLATEFILE") {
+        ASSERT_EQ(kovalt().call("KVTDEFLATEFILE", {Arg(scratch(kSrc)), Arg(scratch("small.gz"))}).value,
+                  "0");
     }
+    std::vector<Arg> args;
+    for (const char* file : call.files)
+        args.push_back(Arg(scratch(file)));
+    for (const char* other : call.others)
+        args.push_back(Arg(other));
+    auto r = kovalt().call(call.entry, args, c.buffer_size, c.initial_length);
+    EXPECT_EQ(r.rc, 0u) << call.entry;
+    EXPECT_EQ(r.value, call.status) << call.entry;
+    EXPECT_TRUE(r.allocated) << call.entry;
+    EXPECT_EQ(r.buffer, std::string(c.buffer_size, '\xEE')) << call.entry;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameSmallBuffer,
-                         ::testing::Values(SmallBuffer{256, 0}, SmallBuffer{256, 1},
-                                           SmallBuffer{1, 1}, SmallBuffer{0, 0}));
+                         ::testing::Combine(::testing::Values(SmallBuffer{256, 0}, SmallBuffer{256, 1},
+                                                              SmallBuffer{1, 1}, SmallBuffer{0, 0}),
+                                            ::testing::ValuesIn(kStatusCalls)),
+                         rexxtest::RowName());
 
 }  // namespace

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "gzip_ref.h"
+#include "row_names.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kvttest {
 
@@ -37,6 +40,35 @@ inline std::string zlib_gunzip(const std::string& member, bool* ok)
     bool exact = false;
     *ok = reftest::inflate_with(member, 15 + 16, &out, &exact) && exact;
     return out;
+}
+
+// A compression level as a table row, and the ten levels zlib takes.
+struct Level {
+    int level;
+};
+
+inline std::string row_name(const Level& l) { return "Level" + std::to_string(l.level); }
+
+inline std::vector<Level> every_level()
+{
+    std::vector<Level> all;
+    for (int level = 0; level <= 9; ++level)
+        all.push_back({level});
+    return all;
+}
+
+// A level argument and the level it gives: std::nullopt is an omitted
+// argument, "none" a call without it.
+struct LevelCase {
+    std::optional<std::string> level;
+    int expected;
+};
+
+inline std::string row_name(const LevelCase& c)
+{
+    if (c.level && *c.level == "none")
+        return "TwoArguments";
+    return "Level_" + rexxtest::spelled(c.level);
 }
 
 }  // namespace kvttest

@@ -4,8 +4,11 @@
 #include "file_cases.h"
 #include "gz_helpers.h"
 #include "late_damage.h"
+#include "row_names.h"
 
 #include <sys/stat.h>
+
+#include <tuple>
 
 #include "gzip_ref.h"
 
@@ -28,54 +31,83 @@ std::string inflate_file(const std::string& in, const std::string& out)
 // A byte changed at several points of a member of varied text: the target
 // holds exactly the full blocks of 32768 bytes that zlib decodes before the
 // fault, byte for byte as zlib decodes them; where that is not one block,
-// the target is left as it was.
-TEST(InflateFileSalvage, KeepsEveryBlockBeforeTheFault)
+// the target is left as it was.  The place, in a member of n bytes:
+struct Place {
+    const char* name;
+    size_t (*at)(size_t n);
+};
+
+const Place kPlaces[] = {
+    {"byte 20", [](size_t) { return size_t{20}; }},
+    {"a quarter in", [](size_t n) { return n / 4; }},
+    {"halfway", [](size_t n) { return n / 2; }},
+    {"100 from the end", [](size_t n) { return n - 100; }},
+    {"6 from the end", [](size_t n) { return n - 6; }},
+};
+
+class InflateFileSalvage : public ::testing::TestWithParam<Place> {};
+
+TEST_P(InflateFileSalvage, KeepsEveryBlockBeforeTheFault)
 {
     constexpr size_t kBlock = 32768;
     const std::string data = rexxtest::word_text(1 << 20, 7);
     const std::string good = zlib_gzip(data);
-    for (size_t at : {size_t{20}, good.size() / 4, good.size() / 2, good.size() - 100,
-                      good.size() - 6}) {
-        std::string bad = good;
-        bad[at] = static_cast<char>(bad[at] ^ 0x55);
-        std::string decoded;
-        ASSERT_FALSE(reftest::inflate_with(bad, 16 + MAX_WBITS, &decoded)) << at;
-        write("bad.gz", bad);
-        write("bad.out", "keep");
-        ASSERT_EQ(inflate_file("bad.gz", "bad.out"), "1") << at;
-        const size_t blocks = decoded.size() / kBlock * kBlock;
-        const std::string want = blocks == 0 ? "keep" : decoded.substr(0, blocks);
-        const std::string out = read("bad.out");
-        EXPECT_TRUE(out == want) << at << ": " << out.size() << " bytes kept, " << blocks
-                                 << " expected of " << decoded.size();
-    }
+    const size_t at = GetParam().at(good.size());
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x55);
+    std::string decoded;
+    ASSERT_FALSE(reftest::inflate_with(bad, 16 + MAX_WBITS, &decoded)) << at;
+    write("bad.gz", bad);
+    write("bad.out", "keep");
+    ASSERT_EQ(inflate_file("bad.gz", "bad.out"), "1") << at;
+    const size_t blocks = decoded.size() / kBlock * kBlock;
+    const std::string want = blocks == 0 ? "keep" : decoded.substr(0, blocks);
+    const std::string out = read("bad.out");
+    EXPECT_TRUE(out == want) << at << ": " << out.size() << " bytes kept, " << blocks
+                             << " expected of " << decoded.size();
 }
 
-TEST(InflateFileRoundTrip, EveryLevelAndSizesAroundTheCopyBuffer)
+INSTANTIATE_TEST_SUITE_P(Damaged, InflateFileSalvage, ::testing::ValuesIn(kPlaces),
+                         rexxtest::RowName());
+
+using rexxtest::ByteCount;
+
+class InflateFileRoundTrip : public ::testing::TestWithParam<std::tuple<ByteCount, Level>> {};
+
+TEST_P(InflateFileRoundTrip, EveryLevelAndSizesAroundTheCopyBuffer)
 {
-    for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769),
-                        size_t(250000)}) {
-        const std::string data =
-            rexxtest::sample_text(size / 2) + rexxtest::random_bytes(size - size / 2, 11);
-        write("rt.in", data);
-        for (char level = '0'; level <= '9'; ++level) {
-            const char text[2] = {level, '\0'};
-            ASSERT_EQ(deflate_file("rt.in", "rt.gz", text), "0");
-            ASSERT_EQ(inflate_file("rt.gz", "rt.out"), "0");
-            EXPECT_TRUE(read("rt.out") == data) << "size " << size << " level " << level;
-        }
-    }
+    const auto& [count, at] = GetParam();
+    const size_t size = count.n;
+    const char level = static_cast<char>('0' + at.level);
+    const std::string data =
+        rexxtest::sample_text(size / 2) + rexxtest::random_bytes(size - size / 2, 11);
+    write("rt.in", data);
+    const char text[2] = {level, '\0'};
+    ASSERT_EQ(deflate_file("rt.in", "rt.gz", text), "0");
+    ASSERT_EQ(inflate_file("rt.gz", "rt.out"), "0");
+    EXPECT_TRUE(read("rt.out") == data) << "size " << size << " level " << level;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InflateFileRoundTrip,
+                         ::testing::Combine(::testing::Values(ByteCount{0}, ByteCount{1},
+                                                              ByteCount{32767}, ByteCount{32768},
+                                                              ByteCount{32769}, ByteCount{250000}),
+                                            ::testing::ValuesIn(every_level())),
+                         rexxtest::RowName());
 
 // A fault met after many blocks have been written out is still reported.
-TEST(InflateFileLateFaults, AreStatusOne)
+class InflateFileLateFault : public ::testing::TestWithParam<reftest::LateFault> {};
+
+TEST_P(InflateFileLateFault, IsStatusOne)
 {
-    for (const reftest::LateFault& f : reftest::late_faults()) {
-        reftest::expect_late_fault(f);
-        write("late.gz", f.gzip);
-        EXPECT_EQ(inflate_file("late.gz", "late.out"), "1") << f.name;
-    }
+    const reftest::LateFault& f = GetParam();
+    reftest::expect_late_fault(f);
+    write("late.gz", f.gzip);
+    EXPECT_EQ(inflate_file("late.gz", "late.out"), "1") << f.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Late, InflateFileLateFault, ::testing::ValuesIn(reftest::late_faults()),
+                         rexxtest::RowName());
 
 const std::string kData = rexxtest::sample_text(150000);
 const std::string kMember = zlib_gzip(kData);

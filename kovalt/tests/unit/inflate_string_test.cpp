@@ -3,9 +3,12 @@
 
 #include "gz_helpers.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using rexxtest::Arg;
 using namespace kvttest;
@@ -37,19 +40,32 @@ std::string header(unsigned char flags)
     return h;
 }
 
-TEST(InflateString, RoundTripsWithDeflateStringAtEveryLevel)
+using rexxtest::MadeData;
+
+const MadeData kRoundTripData[] = {
+    {"empty", [] { return std::string(); }},
+    {"one letter", [] { return std::string("x"); }},
+    {"text", [] { return kData; }},
+    {"random", [] { return rexxtest::random_bytes(100000, 4); }},
+};
+
+class InflateStringRoundTrip : public ::testing::TestWithParam<std::tuple<MadeData, Level>> {};
+
+TEST_P(InflateStringRoundTrip, WithDeflateStringAtEveryLevel)
 {
-    for (const std::string& data : {std::string(), std::string("x"), kData,
-                                    rexxtest::random_bytes(100000, 4)}) {
-        for (int level = 0; level <= 9; ++level) {
-            auto member = rexxtest::kovalt().call("KVTDEFLATESTRING",
-                                                  {Arg(data), Arg(std::to_string(level))});
-            auto r = inflate_string(member.value);
-            ASSERT_EQ(r.rc, 0u);
-            EXPECT_TRUE(r.value == data) << "size " << data.size() << " level " << level;
-        }
-    }
+    const auto& [set, at] = GetParam();
+    const std::string data = set.make();
+    const int level = at.level;
+    auto member = rexxtest::kovalt().call("KVTDEFLATESTRING", {Arg(data), Arg(std::to_string(level))});
+    auto r = inflate_string(member.value);
+    ASSERT_EQ(r.rc, 0u);
+    EXPECT_TRUE(r.value == data) << "size " << data.size() << " level " << level;
 }
+
+INSTANTIATE_TEST_SUITE_P(InflateString, InflateStringRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kRoundTripData),
+                                            ::testing::ValuesIn(every_level())),
+                         rexxtest::RowName());
 
 class InflateStringHeaders : public ::testing::TestWithParam<unsigned char> {};
 
@@ -68,16 +84,31 @@ TEST_P(InflateStringHeaders, OptionalFieldsAreSkipped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, InflateStringHeaders,
-                         ::testing::Values(0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1E, 0x1F));
+                         ::testing::Values(0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1E, 0x1F),
+                         [](const ::testing::TestParamInfo<unsigned char>& info) {
+                             return "Flags" + std::to_string(info.param);
+                         });
 
-TEST(InflateString, ANameOrCommentWithoutItsZeroByteIsRefused)
+struct Field {
+    const char* name;
+    unsigned char flag;
+};
+
+class InflateStringUnendingField : public ::testing::TestWithParam<Field> {};
+
+TEST_P(InflateStringUnendingField, WithoutItsZeroByteIsRefused)
 {
-    for (unsigned char flags : {0x08, 0x10}) {
-        std::string member = kHeader + std::string(40, 'n');
-        member[3] = static_cast<char>(flags);
-        EXPECT_EQ(inflate_string(member).value, "2");
-    }
-    // An extra field longer than the input.
+    std::string member = kHeader + std::string(40, 'n');
+    member[3] = static_cast<char>(GetParam().flag);
+    EXPECT_EQ(inflate_string(member).value, "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(InflateString, InflateStringUnendingField,
+                         ::testing::Values(Field{"name", 0x08}, Field{"comment", 0x10}),
+                         rexxtest::RowName());
+
+TEST(InflateString, AnExtraFieldLongerThanTheInputIsRefused)
+{
     std::string member = kHeader + std::string("\xFF\xFF", 2) + std::string(30, 'e');
     member[3] = 0x04;
     EXPECT_EQ(inflate_string(member).value, "2");
@@ -149,40 +180,61 @@ TEST(InflateString, LargeExpansions)
     const std::string text = rexxtest::sample_text(3 << 20);
     EXPECT_TRUE(inflate_string(expected_member(text, 9)).value == text);
 
-    // The rate of expansion changes along the stream: the room judged from
-    // the start is too small, or far too large.
-    const std::string noise = rexxtest::random_bytes(300000, 9);
-    for (const std::string& data : {noise + std::string(20u << 20, '\0') + noise,
-                                    std::string(20u << 20, '\0') + noise + noise}) {
-        auto r = inflate_string(expected_member(data, 6));
-        EXPECT_EQ(r.value.size(), data.size());
-        EXPECT_TRUE(r.value == data);
-    }
-
     // Cut short far beyond the first block: still status "2".
     const std::string long_member = expected_member(std::string(8u << 20, '\0'), 6);
     EXPECT_EQ(inflate_string(long_member.substr(0, long_member.size() - 8 - 500) + kTrailer).value,
               "2");
 }
 
+// The rate of expansion changes along the stream: the room judged from the
+// start is too small, or far too large.
+std::string noise() { return rexxtest::random_bytes(300000, 9); }
+
+class InflateStringChangingRate : public ::testing::TestWithParam<MadeData> {};
+
+TEST_P(InflateStringChangingRate, GivesTheData)
+{
+    const std::string data = GetParam().make();
+    auto r = inflate_string(expected_member(data, 6));
+    EXPECT_EQ(r.value.size(), data.size());
+    EXPECT_TRUE(r.value == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InflateString, InflateStringChangingRate,
+    ::testing::Values(MadeData{"zeros between noise",
+                           [] { return noise() + std::string(20u << 20, '\0') + noise(); }},
+                      MadeData{"zeros before noise",
+                           [] { return std::string(20u << 20, '\0') + noise() + noise(); }}),
+    rexxtest::RowName());
+
 // 40 MiB, past the size from which the result block gets huge pages, with
 // every 4 KiB marked so that a misplaced page shows; with a wrong CRC-32 in
 // the trailer the same data come from zlib.
-TEST(InflateString, LargeResultsWithRightAndWrongCrc)
+struct Crc {
+    const char* name;
+    bool wrong;
+};
+
+class InflateStringLargeResult : public ::testing::TestWithParam<Crc> {};
+
+TEST_P(InflateStringLargeResult, WithRightOrWrongCrc)
 {
     std::string data(40u << 20, 'z');
     for (size_t i = 0; i < data.size(); i += 4096)
         data.replace(i, 8, le32_bytes(static_cast<uint32_t>(i)) + le32_bytes(~static_cast<uint32_t>(i)));
-    const std::string member = expected_member(data, 1);
-    std::string wrong_crc = member;
-    wrong_crc[wrong_crc.size() - 8] ^= 0x01;
-    for (const std::string& m : {member, wrong_crc}) {
-        auto r = inflate_string(m);
-        ASSERT_EQ(r.rc, 0u);
-        EXPECT_EQ(r.value.size(), data.size());
-        EXPECT_TRUE(r.value == data);
-    }
+    std::string m = expected_member(data, 1);
+    if (GetParam().wrong)
+        m[m.size() - 8] ^= 0x01;
+    auto r = inflate_string(m);
+    ASSERT_EQ(r.rc, 0u);
+    EXPECT_EQ(r.value.size(), data.size());
+    EXPECT_TRUE(r.value == data);
 }
+
+INSTANTIATE_TEST_SUITE_P(InflateString, InflateStringLargeResult,
+                         ::testing::Values(Crc{"right CRC", false}, Crc{"wrong CRC", true}),
+                         rexxtest::RowName());
 
 TEST(InflateString, SixtyFourMebibytesOfZerosInOnePass)
 {

@@ -6,6 +6,7 @@
 #include "late_damage.h"
 #include "member_check.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using rexxtest::Arg;
@@ -64,27 +66,45 @@ protected:
     int fds_ = 0;
 };
 
-TEST_F(Files, RoundTripsEverySize)
+using rexxtest::ByteCount;
+using rexxtest::MadeData;
+using rexxtest::SizedData;
+
+const SizedData kKinds[] = {
+    {"text", [](size_t n) { return rexxtest::sample_text(n); }},
+    {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
+};
+
+class FilesRoundTrip : public Files, public testing::WithParamInterface<std::tuple<ByteCount, SizedData>> {};
+
+TEST_P(FilesRoundTrip, EverySize)
 {
+    const auto& [size, kind] = GetParam();
+    const size_t n = size.n;
+    const std::string data = kind.make(n);
     const std::string plain = scratch("plain"), packed = scratch("plain.gz"), back = scratch("back");
-    for (size_t n : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u, 1u << 20}) {
-        for (const std::string& data : {rexxtest::sample_text(n), rexxtest::random_bytes(n, 11)}) {
-            ASSERT_TRUE(write_file(plain, data));
-            auto r = tamwick().call("TMWKFILE", {Arg(plain), Arg(packed)});
-            EXPECT_EQ(r.rc, 0u);
-            EXPECT_EQ(r.value, "");
-            EXPECT_EQ(r.buffer[0], '\0');  // the empty string, terminated
-            const std::string gz = read_file(packed);
-            ASSERT_GE(gz.size(), 20u);
-            EXPECT_EQ(gz.substr(0, 3), "\x1F\x8B\x08");
-            EXPECT_EQ(zlib_read(packed), data) << n;
-            // Byte for byte what zlib's gzip-file writer makes of the data.
-            EXPECT_EQ(gz, zlib_gzip(data)) << n;
-            EXPECT_EQ(status("DETMWKFILE", packed, back), "") << n;
-            EXPECT_EQ(read_file(back), data) << n;
-        }
-    }
+    ASSERT_TRUE(write_file(plain, data));
+    auto r = tamwick().call("TMWKFILE", {Arg(plain), Arg(packed)});
+    EXPECT_EQ(r.rc, 0u);
+    EXPECT_EQ(r.value, "");
+    EXPECT_EQ(r.buffer[0], '\0');  // the empty string, terminated
+    const std::string gz = read_file(packed);
+    ASSERT_GE(gz.size(), 20u);
+    EXPECT_EQ(gz.substr(0, 3), "\x1F\x8B\x08");
+    EXPECT_EQ(zlib_read(packed), data) << n;
+    // Byte for byte what zlib's gzip-file writer makes of the data.
+    EXPECT_EQ(gz, zlib_gzip(data)) << n;
+    EXPECT_EQ(status("DETMWKFILE", packed, back), "") << n;
+    EXPECT_EQ(read_file(back), data) << n;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesRoundTrip,
+                         testing::Combine(testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{4095},
+                                                          ByteCount{4096}, ByteCount{4097},
+                                                          ByteCount{8192}, ByteCount{10000},
+                                                          ByteCount{1u << 20}),
+                                          testing::ValuesIn(kKinds)),
+                         rexxtest::RowName());
 
 TEST_F(Files, FurtherArgumentsAreIgnored)
 {
@@ -98,36 +118,72 @@ TEST_F(Files, FurtherArgumentsAreIgnored)
     EXPECT_EQ(read_file(scratch("three.out")), "three arguments");
 }
 
-TEST_F(Files, ReadsWhatZlibWrites)
+// The file functions under their export names.
+struct Entry {
+    const char* name;
+};
+
+const Entry kEntries[] = {{"TMWKFILE"}, {"DETMWKFILE"}};
+
+// What zlib's gzip-file writer makes in a mode.
+struct Mode {
+    const char* name;
+    const char* mode;
+};
+
+class FilesZlibMode : public Files, public testing::WithParamInterface<Mode> {};
+
+TEST_P(FilesZlibMode, ReadsWhatZlibWrites)
 {
+    const char* mode = GetParam().mode;
     const std::string data = rexxtest::sample_text(100000);
-    for (const char* mode : {"wb1", "wb9", "wb"}) {
-        ASSERT_TRUE(write_file(scratch("z.gz"), zlib_gzip(data, mode)));
-        EXPECT_EQ(status("DETMWKFILE", scratch("z.gz"), scratch("z.out")), "") << mode;
-        EXPECT_EQ(read_file(scratch("z.out")), data) << mode;
-    }
+    ASSERT_TRUE(write_file(scratch("z.gz"), zlib_gzip(data, mode)));
+    EXPECT_EQ(status("DETMWKFILE", scratch("z.gz"), scratch("z.out")), "") << mode;
+    EXPECT_EQ(read_file(scratch("z.out")), data) << mode;
 }
 
-// A rejected name opens nothing and creates nothing.
-TEST_F(Files, RejectsUnusableNames)
+INSTANTIATE_TEST_SUITE_P(Files, FilesZlibMode,
+                         testing::Values(Mode{"level 1", "wb1"}, Mode{"level 9", "wb9"},
+                                         Mode{"default level", "wb"}),
+                         rexxtest::RowName());
+
+// A rejected name opens nothing and creates nothing, as source or target.
+struct BadName {
+    const char* name;
+    Arg arg;
+};
+
+struct Place {
+    const char* name;
+    bool source;
+};
+
+class FilesUnusableName
+    : public Files, public testing::WithParamInterface<std::tuple<Entry, BadName, Place>> {};
+
+TEST_P(FilesUnusableName, IsRejected)
 {
+    const auto& [e, bad, place] = GetParam();
+    const char* entry = e.name;
     ASSERT_TRUE(write_file(scratch("src"), "source"));
     const std::string ok = scratch("src");
-    const std::vector<Arg> bad = {std::nullopt, Arg(""), Arg(std::string("cut\0x", 5)),
-                                  Arg(std::string("\0", 1))};
-    for (const char* entry : {"TMWKFILE", "DETMWKFILE"}) {
-        for (const Arg& name : bad) {
-            for (const auto& args : {std::vector<Arg>{name, Arg(scratch("t1"))},
-                                     std::vector<Arg>{Arg(ok), name}}) {
-                auto r = tamwick().call(entry, args);
-                EXPECT_EQ(r.rc, 40u) << entry;
-                EXPECT_TRUE(r.untouched) << entry;
-            }
-        }
-        EXPECT_FALSE(file_exists(scratch("t1")));
-        EXPECT_FALSE(file_exists(scratch("cut")));  // not the name cut at the zero byte
-    }
+    const std::vector<Arg> args = place.source ? std::vector<Arg>{bad.arg, Arg(scratch("t1"))}
+                                               : std::vector<Arg>{Arg(ok), bad.arg};
+    auto r = tamwick().call(entry, args);
+    EXPECT_EQ(r.rc, 40u) << entry;
+    EXPECT_TRUE(r.untouched) << entry;
+    EXPECT_FALSE(file_exists(scratch("t1")));
+    EXPECT_FALSE(file_exists(scratch("cut")));  // not the name cut at the zero byte
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FilesUnusableName,
+    testing::Combine(testing::ValuesIn(kEntries),
+                     testing::Values(BadName{"omitted", std::nullopt}, BadName{"empty", Arg("")},
+                                     BadName{"zero byte inside", Arg(std::string("cut\0x", 5))},
+                                     BadName{"zero byte alone", Arg(std::string("\0", 1))}),
+                     testing::Values(Place{"as source", true}, Place{"as target", false})),
+    rexxtest::RowName());
 
 // Names of any length the system takes are used; one it refuses (a part
 // longer than NAME_MAX) is a file that cannot be opened, not an incorrect call.
@@ -157,19 +213,32 @@ TEST_F(Files, NamesOfAnyLengthTheSystemTakes)
     EXPECT_FALSE(file_exists(scratch("t2")));
 }
 
-TEST_F(Files, MissingOrUnreadableSourceLeavesTheTargetAlone)
+struct Unusable {
+    const char* name;
+    const char* file;
+};
+
+class FilesUnusableSource
+    : public Files, public testing::WithParamInterface<std::tuple<Entry, Unusable>> {};
+
+TEST_P(FilesUnusableSource, LeavesTheTargetAlone)
 {
+    const auto& [e, unusable] = GetParam();
+    const char* entry = e.name;
     ASSERT_EQ(::mkdir(scratch("a-folder").c_str(), 0777) == 0 || errno == EEXIST, true);
-    for (const char* entry : {"TMWKFILE", "DETMWKFILE"}) {
-        for (const std::string& source : {scratch("missing"), scratch("a-folder")}) {
-            ASSERT_TRUE(write_file(scratch("precious"), "keep me"));
-            EXPECT_EQ(status(entry, source, scratch("precious")), "1") << entry << " " << source;
-            EXPECT_EQ(read_file(scratch("precious")), "keep me") << entry;
-            EXPECT_EQ(status(entry, source, scratch("never-made")), "1");
-            EXPECT_FALSE(file_exists(scratch("never-made"))) << entry;
-        }
-    }
+    const std::string source = scratch(unusable.file);
+    ASSERT_TRUE(write_file(scratch("precious"), "keep me"));
+    EXPECT_EQ(status(entry, source, scratch("precious")), "1") << entry << " " << source;
+    EXPECT_EQ(read_file(scratch("precious")), "keep me") << entry;
+    EXPECT_EQ(status(entry, source, scratch("never-made")), "1");
+    EXPECT_FALSE(file_exists(scratch("never-made"))) << entry;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesUnusableSource,
+                         testing::Combine(testing::ValuesIn(kEntries),
+                                          testing::Values(Unusable{"missing", "missing"},
+                                                          Unusable{"a folder", "a-folder"})),
+                         rexxtest::RowName());
 
 TEST_F(Files, TargetThatCannotBeCreatedIsStatusTwo)
 {
@@ -202,35 +271,45 @@ TEST_F(Files, FailedTargetIsRemoved)
     rexxtest::expect_failed_targets_removed(tamwick(), "TMWKFILE", {"2"});
 }
 
-TEST_F(Files, SameFileAsTargetIsRefusedUntouched)
+// The source's own file as the target, by its name, a hard link or a path
+// round a folder (names in the scratch folder).
+struct SameFile {
+    const char* name;
+    const char* entry;
+    const char* source;
+    const char* target;
+};
+
+const SameFile kSameFiles[] = {
+    {"TmwkFile by name", "TMWKFILE", "self", "self"},
+    {"TmwkFile through a hard link", "TMWKFILE", "self", "self-link"},
+    {"TmwkFile round a folder", "TMWKFILE", "self", "sub/../self"},
+    {"DetmwkFile by name", "DETMWKFILE", "self.gz", "self.gz"},
+    {"DetmwkFile through a hard link", "DETMWKFILE", "self.gz", "self-link.gz"},
+    {"DetmwkFile round a folder", "DETMWKFILE", "self.gz", "sub/../self.gz"},
+};
+
+class FilesSameFile : public Files, public testing::WithParamInterface<SameFile> {};
+
+TEST_P(FilesSameFile, AsTargetIsRefusedUntouched)
 {
+    const SameFile& c = GetParam();
     const std::string data = rexxtest::sample_text(50000);
     ASSERT_EQ(::mkdir(scratch("sub").c_str(), 0777) == 0 || errno == EEXIST, true);
     const std::string plain = scratch("self"), packed = scratch("self.gz");
     ASSERT_TRUE(write_file(plain, data));
     ASSERT_TRUE(write_file(packed, zlib_gzip(data)));
-    const std::string packed_bytes = read_file(packed);
     ::unlink(scratch("self-link").c_str());
     ::unlink(scratch("self-link.gz").c_str());
     ASSERT_EQ(::link(plain.c_str(), scratch("self-link").c_str()), 0);
     ASSERT_EQ(::link(packed.c_str(), scratch("self-link.gz").c_str()), 0);
-    struct Case {
-        const char* entry;
-        std::string source, target, kept;
-    };
-    const std::vector<Case> cases = {
-        {"TMWKFILE", plain, plain, data},
-        {"TMWKFILE", plain, scratch("self-link"), data},
-        {"TMWKFILE", plain, scratch("sub/../self"), data},
-        {"DETMWKFILE", packed, packed, packed_bytes},
-        {"DETMWKFILE", packed, scratch("self-link.gz"), packed_bytes},
-        {"DETMWKFILE", packed, scratch("sub/../self.gz"), packed_bytes},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(status(c.entry, c.source, c.target), "2") << c.entry << " " << c.target;
-        EXPECT_EQ(read_file(c.source), c.kept) << c.entry << " " << c.target;
-    }
+    const std::string source = scratch(c.source), target = scratch(c.target);
+    const std::string kept = read_file(source);
+    EXPECT_EQ(status(c.entry, source, target), "2") << c.entry << " " << target;
+    EXPECT_EQ(read_file(source), kept) << c.entry << " " << target;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesSameFile, testing::ValuesIn(kSameFiles), rexxtest::RowName());
 
 // A damaged or cut-short source: the target holds exactly the full blocks
 // of 4096 bytes that zlib decodes before it finds the fault (all but the
@@ -238,47 +317,63 @@ TEST_F(Files, SameFileAsTargetIsRefusedUntouched)
 // not one block comes before the fault, an existing target is left as it
 // was.  The data do not compress to nothing, so a changed byte is found only
 // blocks later.
-TEST_F(Files, DamagedOrCutShortKeepsEveryBlockBeforeTheFault)
+const MadeData kDamagedTexts[] = {
+    {"12800 bytes", [] { return rexxtest::word_text(12800, 1); }},
+    {"1 MiB", [] { return rexxtest::word_text(1 << 20, 2); }},
+};
+
+// A byte changed at, or the file cut at, a place in a file of n bytes.
+struct Damage {
+    const char* name;
+    bool cut;
+    size_t (*at)(size_t n);
+};
+
+const Damage kDamages[] = {
+    {"byte 12 changed", false, [](size_t) { return size_t{12}; }},
+    {"byte 40 changed", false, [](size_t) { return size_t{40}; }},
+    {"a third in changed", false, [](size_t n) { return n / 3; }},
+    {"halfway changed", false, [](size_t n) { return n / 2; }},
+    {"40 from the end changed", false, [](size_t n) { return n - 40; }},
+    {"9 from the end changed", false, [](size_t n) { return n - 9; }},
+    {"3 from the end changed", false, [](size_t n) { return n - 3; }},
+    {"cut at 2", true, [](size_t) { return size_t{2}; }},
+    {"cut at 10", true, [](size_t) { return size_t{10}; }},
+    {"cut at 15", true, [](size_t) { return size_t{15}; }},
+    {"cut at 100", true, [](size_t) { return size_t{100}; }},
+    {"cut halfway", true, [](size_t n) { return n / 2; }},
+    {"cut 4 from the end", true, [](size_t n) { return n - 4; }},
+};
+
+class FilesDamaged : public Files, public testing::WithParamInterface<std::tuple<MadeData, Damage>> {};
+
+TEST_P(FilesDamaged, KeepsEveryBlockBeforeTheFault)
 {
     constexpr size_t kBlock = 4096;
-    struct Source {
-        std::string what;
-        std::string data;
-    };
-    const std::vector<Source> sources = {{"12.8 KB", rexxtest::word_text(12800, 1)},
-                                         {"1 MiB", rexxtest::word_text(1 << 20, 2)}};
-    for (const Source& src : sources) {
-        const std::string good = zlib_gzip(src.data);
-        struct Case {
-            std::string what;
-            std::string bytes;
-        };
-        std::vector<Case> cases;
-        for (size_t at : {size_t{12}, size_t{40}, good.size() / 3, good.size() / 2,
-                          good.size() - 40, good.size() - 9, good.size() - 3}) {
-            std::string bad = good;
-            bad[at] = static_cast<char>(bad[at] ^ 0x55);
-            cases.push_back({"byte " + std::to_string(at) + " changed", bad});
-        }
-        for (size_t cut : {size_t{2}, size_t{10}, size_t{15}, size_t{100}, good.size() / 2,
-                           good.size() - 4})
-            cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
-
-        for (const Case& c : cases) {
-            const std::string what = src.what + ", " + c.what;
-            std::string decoded;
-            ASSERT_FALSE(reftest::inflate_with(c.bytes, 16 + MAX_WBITS, &decoded)) << what;
-            ASSERT_TRUE(write_file(scratch("bad.gz"), c.bytes));
-            ASSERT_TRUE(write_file(scratch("bad.out"), "keep me"));
-            EXPECT_EQ(status("DETMWKFILE", scratch("bad.gz"), scratch("bad.out")), "1") << what;
-            const size_t blocks = decoded.size() / kBlock * kBlock;
-            const std::string want = blocks == 0 ? "keep me" : decoded.substr(0, blocks);
-            const std::string out = read_file(scratch("bad.out"));
-            EXPECT_TRUE(out == want) << what << ": " << out.size() << " bytes kept, " << blocks
-                                     << " expected of " << decoded.size();
-        }
-    }
+    const auto& [text, damage] = GetParam();
+    const std::string good = zlib_gzip(text.make());
+    const size_t at = damage.at(good.size());
+    std::string bytes = good.substr(0, damage.cut ? at : good.size());
+    if (!damage.cut)
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+    const std::string what = std::string(text.name) + ", " + damage.name + " (" +
+                             std::to_string(at) + ")";
+    std::string decoded;
+    ASSERT_FALSE(reftest::inflate_with(bytes, 16 + MAX_WBITS, &decoded)) << what;
+    ASSERT_TRUE(write_file(scratch("bad.gz"), bytes));
+    ASSERT_TRUE(write_file(scratch("bad.out"), "keep me"));
+    EXPECT_EQ(status("DETMWKFILE", scratch("bad.gz"), scratch("bad.out")), "1") << what;
+    const size_t blocks = decoded.size() / kBlock * kBlock;
+    const std::string want = blocks == 0 ? "keep me" : decoded.substr(0, blocks);
+    const std::string out = read_file(scratch("bad.out"));
+    EXPECT_TRUE(out == want) << what << ": " << out.size() << " bytes kept, " << blocks
+                             << " expected of " << decoded.size();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesDamaged,
+                         testing::Combine(testing::ValuesIn(kDamagedTexts),
+                                          testing::ValuesIn(kDamages)),
+                         rexxtest::RowName());
 
 // After the last member, zero bytes are padding and anything else damage;
 // what came before is kept in either case.
@@ -335,18 +430,21 @@ TEST_P(FilesTail, BytesAfterTheLastMember)
     EXPECT_EQ(read_file(scratch("tail.out")), c.kept(large_text()));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FilesTail, testing::ValuesIn(kTails),
-                         [](const testing::TestParamInfo<Tail>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, FilesTail, testing::ValuesIn(kTails), rexxtest::RowName());
 
 // A fault met after many blocks have been copied is still reported.
-TEST_F(Files, FaultAfterManyBlocksIsStatusOne)
+class FilesLateFault : public Files, public testing::WithParamInterface<reftest::LateFault> {};
+
+TEST_P(FilesLateFault, AfterManyBlocksIsStatusOne)
 {
-    for (const reftest::LateFault& f : reftest::late_faults()) {
-        reftest::expect_late_fault(f);
-        ASSERT_TRUE(write_file(scratch("late.gz"), f.gzip));
-        EXPECT_EQ(status("DETMWKFILE", scratch("late.gz"), scratch("late.out")), "1") << f.name;
-    }
+    const reftest::LateFault& f = GetParam();
+    reftest::expect_late_fault(f);
+    ASSERT_TRUE(write_file(scratch("late.gz"), f.gzip));
+    EXPECT_EQ(status("DETMWKFILE", scratch("late.gz"), scratch("late.out")), "1") << f.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesLateFault, testing::ValuesIn(reftest::late_faults()),
+                         rexxtest::RowName());
 
 TEST_F(Files, PlainSourceIsCopiedAsZlibReadsIt)
 {
@@ -368,15 +466,20 @@ TEST_F(Files, ExistingTargetIsReplaced)
 }
 
 // A status goes into new storage when the supplied buffer cannot hold it.
-TEST_F(Files, StatusFitsAnyResultBuffer)
+class FilesStatusBuffer : public Files, public testing::WithParamInterface<ByteCount> {};
+
+TEST_P(FilesStatusBuffer, HoldsTheStatusOrNewStorageDoes)
 {
-    for (size_t buffer : {0u, 1u, 2u, 256u}) {
-        auto r = tamwick().call("TMWKFILE", {Arg(scratch("missing")), Arg(scratch("t"))}, buffer,
-                                buffer);
-        EXPECT_EQ(r.rc, 0u);
-        EXPECT_EQ(r.value, "1") << buffer;
-        EXPECT_EQ(r.allocated, buffer < 2) << buffer;
-    }
+    const size_t buffer = GetParam().n;
+    auto r = tamwick().call("TMWKFILE", {Arg(scratch("missing")), Arg(scratch("t"))}, buffer,
+                            buffer);
+    EXPECT_EQ(r.rc, 0u);
+    EXPECT_EQ(r.value, "1") << buffer;
+    EXPECT_EQ(r.allocated, buffer < 2) << buffer;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesStatusBuffer,
+                         testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{2}, ByteCount{256}),
+                         rexxtest::RowName());
 
 }  // namespace

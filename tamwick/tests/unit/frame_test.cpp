@@ -1,10 +1,12 @@
 // The call frame of the six exports: argument counts, what a rejected call
 // leaves in retstr, and the export table itself.
 #include "rexx_call.h"
+#include "row_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using rexxtest::Arg;
@@ -12,62 +14,102 @@ using rexxtest::tamwick;
 
 namespace {
 
-const char* const kWorkers[] = {"TMWKFILE", "DETMWKFILE", "TMWKSTRING", "DETMWKSTRING"};
-const char* const kFrames[] = {"TMWKLOADFUNCS", "TMWKUNLOADFUNCS"};
+// An export, or another name, under its own name.
+struct Name {
+    const char* name;
+};
 
-TEST(Frame, ExportsTheSixUpperCaseNames)
+const Name kWorkers[] = {{"TMWKFILE"}, {"DETMWKFILE"}, {"TMWKSTRING"}, {"DETMWKSTRING"}};
+const Name kFrames[] = {{"TMWKLOADFUNCS"}, {"TMWKUNLOADFUNCS"}};
+
+// The arguments of one call, described.
+struct Call {
+    const char* name;
+    std::vector<Arg> args;
+};
+
+class Exported : public ::testing::TestWithParam<Name> {};
+
+TEST_P(Exported, UnderItsUpperCaseName)
 {
     ASSERT_TRUE(tamwick().loaded());
-    for (const char* name : kWorkers)
-        EXPECT_NE(tamwick().symbol(name), nullptr) << name;
-    for (const char* name : kFrames)
-        EXPECT_NE(tamwick().symbol(name), nullptr) << name;
-    // Regina matches the mixed-case entry names itself; they are not exported.
-    for (const char* name : {"TmwkFile", "DetmwkString", "TmwkLoadFuncs"})
-        EXPECT_EQ(tamwick().symbol(name), nullptr) << name;
+    EXPECT_NE(tamwick().symbol(GetParam().name), nullptr) << GetParam().name;
 }
 
-TEST(Frame, WorkerWithFewerThanTwoArgumentsLeavesRetstrUntouched)
+INSTANTIATE_TEST_SUITE_P(Workers, Exported, ::testing::ValuesIn(kWorkers), rexxtest::RowName());
+INSTANTIATE_TEST_SUITE_P(Frames, Exported, ::testing::ValuesIn(kFrames), rexxtest::RowName());
+
+// Regina matches the mixed-case entry names itself; they are not exported.
+class NotExported : public ::testing::TestWithParam<Name> {};
+
+TEST_P(NotExported, UnderAMixedCaseName)
 {
-    const std::vector<std::vector<Arg>> calls = {
-        {}, {Arg("a")}, {std::nullopt}, {Arg("3")}, {Arg("")}};
-    for (const char* name : kWorkers) {
-        for (const auto& args : calls) {
-            auto r = tamwick().call(name, args);
-            EXPECT_EQ(r.rc, 40u) << name << " with " << args.size();
-            EXPECT_TRUE(r.untouched) << name;
-            EXPECT_EQ(r.buffer, std::string(256, '\xEE')) << name;
-        }
-    }
+    ASSERT_TRUE(tamwick().loaded());
+    EXPECT_EQ(tamwick().symbol(GetParam().name), nullptr) << GetParam().name;
 }
 
-TEST(Frame, LoaderAndUnloaderRejectArgumentsWithEmptyResult)
+INSTANTIATE_TEST_SUITE_P(Frame, NotExported,
+                         ::testing::Values(Name{"TmwkFile"}, Name{"DetmwkString"},
+                                           Name{"TmwkLoadFuncs"}),
+                         rexxtest::RowName());
+
+class WorkerWithFewerThanTwoArguments : public ::testing::TestWithParam<std::tuple<Name, Call>> {};
+
+TEST_P(WorkerWithFewerThanTwoArguments, LeavesRetstrUntouched)
 {
-    for (const char* name : kFrames) {
-        for (const auto& args : std::vector<std::vector<Arg>>{{Arg("x")}, {std::nullopt},
-                                                              {Arg("a"), Arg("b")}}) {
-            auto r = tamwick().call(name, args);
-            EXPECT_EQ(r.rc, 40u) << name;
-            EXPECT_FALSE(r.untouched) << name;  // the length was set to 0
-            EXPECT_EQ(r.value, "") << name;
-            EXPECT_FALSE(r.allocated) << name;
-            EXPECT_EQ(r.buffer, std::string(256, '\xEE')) << name;
-        }
-    }
+    const auto& [worker, call] = GetParam();
+    auto r = tamwick().call(worker.name, call.args);
+    EXPECT_EQ(r.rc, 40u) << worker.name << " with " << call.args.size();
+    EXPECT_TRUE(r.untouched) << worker.name;
+    EXPECT_EQ(r.buffer, std::string(256, '\xEE')) << worker.name;
 }
 
-TEST(Frame, LoaderAndUnloaderAcceptNoArgumentsTwice)
+INSTANTIATE_TEST_SUITE_P(
+    Frame, WorkerWithFewerThanTwoArguments,
+    ::testing::Combine(::testing::ValuesIn(kWorkers),
+                       ::testing::Values(Call{"none", {}}, Call{"a letter", {Arg("a")}},
+                                         Call{"an omitted one", {std::nullopt}},
+                                         Call{"a number", {Arg("3")}},
+                                         Call{"an empty one", {Arg("")}})),
+    rexxtest::RowName());
+
+class LoaderOrUnloaderWithArguments : public ::testing::TestWithParam<std::tuple<Name, Call>> {};
+
+TEST_P(LoaderOrUnloaderWithArguments, IsRejectedWithEmptyResult)
 {
-    // Outside a running interpreter registration is refused; the package
-    // ignores the answer and still succeeds with an empty result.
-    for (const char* name : {"TMWKLOADFUNCS", "TMWKLOADFUNCS", "TMWKUNLOADFUNCS",
-                             "TMWKUNLOADFUNCS"}) {
+    const auto& [frame, call] = GetParam();
+    auto r = tamwick().call(frame.name, call.args);
+    EXPECT_EQ(r.rc, 40u) << frame.name;
+    EXPECT_FALSE(r.untouched) << frame.name;  // the length was set to 0
+    EXPECT_EQ(r.value, "") << frame.name;
+    EXPECT_FALSE(r.allocated) << frame.name;
+    EXPECT_EQ(r.buffer, std::string(256, '\xEE')) << frame.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, LoaderOrUnloaderWithArguments,
+    ::testing::Combine(::testing::ValuesIn(kFrames),
+                       ::testing::Values(Call{"a letter", {Arg("x")}},
+                                         Call{"an omitted one", {std::nullopt}},
+                                         Call{"two", {Arg("a"), Arg("b")}})),
+    rexxtest::RowName());
+
+// Outside a running interpreter registration is refused; the package
+// ignores the answer and still succeeds with an empty result, twice.
+class LoaderOrUnloader : public ::testing::TestWithParam<Name> {};
+
+TEST_P(LoaderOrUnloader, AcceptsNoArgumentsTwice)
+{
+    const char* name = GetParam().name;
+    for (int time = 1; time <= 2; ++time) {
         auto r = tamwick().call(name, {}, 256, 77);
-        EXPECT_EQ(r.rc, 0u) << name;
-        EXPECT_EQ(r.value, "") << name;
-        EXPECT_FALSE(r.allocated) << name;
-        EXPECT_EQ(r.buffer, std::string(256, '\xEE')) << name;
+        EXPECT_EQ(r.rc, 0u) << name << ", call " << time;
+        EXPECT_EQ(r.value, "") << name << ", call " << time;
+        EXPECT_FALSE(r.allocated) << name << ", call " << time;
+        EXPECT_EQ(r.buffer, std::string(256, '\xEE')) << name << ", call " << time;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Frame, LoaderOrUnloader, ::testing::ValuesIn(kFrames), rexxtest::RowName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // cut-short members, and ISIZE as a mere hint.
 #include "member_check.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using rexxtest::Arg;
@@ -64,52 +66,105 @@ std::string tmwk(const std::string& data)
     return tamwick().call("TMWKSTRING", {Arg(std::to_string(data.size())), Arg(data)}).value;
 }
 
-TEST(DetmwkString, RoundTripsTmwkStringMembers)
+using rexxtest::ByteCount;
+using rexxtest::SizedData;
+
+class DetmwkStringRoundTrip : public ::testing::TestWithParam<std::tuple<ByteCount, SizedData>> {};
+
+TEST_P(DetmwkStringRoundTrip, OfTmwkStringMembers)
 {
-    for (size_t n : {0u, 1u, 17u, 300u, 4096u, 65536u, 1u << 20}) {
-        for (const std::string& data : {rexxtest::sample_text(n), rexxtest::random_bytes(n, 5)}) {
-            auto r = detmwk(tmwk(data));
-            ASSERT_EQ(r.rc, 0u) << n;
-            EXPECT_TRUE(r.allocated);
-            EXPECT_EQ(r.value, data) << n;
-        }
-    }
+    const auto& [size, kind] = GetParam();
+    const size_t n = size.n;
+    const std::string data = kind.make(n);
+    auto r = detmwk(tmwk(data));
+    ASSERT_EQ(r.rc, 0u) << n;
+    EXPECT_TRUE(r.allocated);
+    EXPECT_EQ(r.value, data) << n;
 }
 
-TEST(DetmwkString, SkipsTheOptionalHeaderFields)
+const SizedData kRoundTripKinds[] = {
+    {"text", [](size_t n) { return rexxtest::sample_text(n); }},
+    {"random", [](size_t n) { return rexxtest::random_bytes(n, 5); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    DetmwkString, DetmwkStringRoundTrip,
+    ::testing::Combine(::testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{17}, ByteCount{300},
+                                         ByteCount{4096}, ByteCount{65536}, ByteCount{1u << 20}),
+                       ::testing::ValuesIn(kRoundTripKinds)),
+    rexxtest::RowName());
+
+// Optional header fields, as zlib writes them at a level.
+struct Header {
+    const char* name;
+    HeaderFields fields;
+};
+
+const Header kHeaders[] = {
+    {"none", {}},
+    {"file name", {"", "file.txt", "", false}},
+    {"comment", {"", "", "a comment", false}},
+    {"header CRC", {"", "", "", true}},
+    {"extra field", {std::string("AB\x04\x00" "data", 8), "", "", false}},
+    {"all of them", {std::string(300, '\x01'), "name", "comment", true}},
+};
+
+struct Level {
+    int level;
+};
+
+std::string row_name(const Level& l) { return "Level" + std::to_string(l.level); }
+
+class DetmwkStringHeader : public ::testing::TestWithParam<std::tuple<Header, Level>> {};
+
+TEST_P(DetmwkStringHeader, SkipsTheOptionalFields)
 {
+    const auto& [header, at] = GetParam();
+    const HeaderFields& h = header.fields;
+    const int level = at.level;
     const std::string data = rexxtest::sample_text(5000);
-    const std::vector<HeaderFields> headers = {
-        {},
-        {"", "file.txt", "", false},
-        {"", "", "a comment", false},
-        {"", "", "", true},
-        {std::string("AB\x04\x00" "data", 8), "", "", false},
-        {std::string(300, '\x01'), "name", "comment", true},
-    };
-    for (const auto& h : headers) {
-        for (int level : {1, 9}) {
-            const std::string member = zlib_member(data, h, level);
-            auto r = detmwk(member);
-            ASSERT_EQ(r.rc, 0u) << "name '" << h.name << "' level " << level;
-            EXPECT_EQ(r.value, data) << "name '" << h.name << "'";
-        }
-    }
+    const std::string member = zlib_member(data, h, level);
+    auto r = detmwk(member);
+    ASSERT_EQ(r.rc, 0u) << "name '" << h.name << "' level " << level;
+    EXPECT_EQ(r.value, data) << "name '" << h.name << "'";
 }
 
-TEST(DetmwkString, IgnoresSystemCodeMagicAndCrc)
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringHeader,
+                         ::testing::Combine(::testing::ValuesIn(kHeaders),
+                                            ::testing::Values(Level{1}, Level{9})),
+                         rexxtest::RowName());
+
+const char kUnlooked[] = "the CRC-32 and the OS byte are not looked at";
+
+struct SystemCode {
+    int os;
+};
+
+std::string row_name(const SystemCode& c) { return "Os" + std::to_string(c.os); }
+
+class DetmwkStringSystemCode : public ::testing::TestWithParam<SystemCode> {};
+
+TEST_P(DetmwkStringSystemCode, IsIgnored)
 {
-    const std::string data = "the CRC-32 and the OS byte are not looked at";
-    std::string member = tmwk(data);
-    for (int os : {0, 3, 11, 255}) {
-        member[9] = static_cast<char>(os);
-        EXPECT_EQ(detmwk(member).value, data) << os;
-    }
+    const int os = GetParam().os;
+    std::string member = tmwk(kUnlooked);
+    member[9] = static_cast<char>(os);
+    EXPECT_EQ(detmwk(member).value, kUnlooked) << os;
+}
+
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringSystemCode,
+                         ::testing::Values(SystemCode{0}, SystemCode{3}, SystemCode{11},
+                                           SystemCode{255}),
+                         rexxtest::RowName());
+
+TEST(DetmwkString, IgnoresMagicAndCrc)
+{
+    std::string member = tmwk(kUnlooked);
     member[member.size() - 6] ^= 0x55;  // CRC-32
     member[0] = 'X';                      // magic
     auto r = detmwk(member);
     EXPECT_EQ(r.rc, 0u);
-    EXPECT_EQ(r.value, data);
+    EXPECT_EQ(r.value, kUnlooked);
 }
 
 TEST(DetmwkString, MemberOfNoDataGivesTheEmptyString)
@@ -119,40 +174,69 @@ TEST(DetmwkString, MemberOfNoDataGivesTheEmptyString)
     EXPECT_EQ(r.value, "");
 }
 
-// What the deflate data produce is the result, whatever ISIZE claims.
-TEST(DetmwkString, IsizeIsOnlyAHint)
+// What the deflate data produce is the result, whatever ISIZE claims: a
+// claim made from the data's length n.
+struct Claim {
+    const char* name;
+    uint32_t (*of)(size_t n);
+};
+
+const Claim kClaims[] = {
+    {"zero", [](size_t) { return 0u; }},
+    {"one", [](size_t) { return 1u; }},
+    {"65535", [](size_t) { return 65535u; }},
+    {"65536", [](size_t) { return 65536u; }},
+    {"one short", [](size_t n) { return uint32_t(n - 1); }},
+    {"one more", [](size_t n) { return uint32_t(n + 1); }},
+    {"largest signed", [](size_t) { return 0x7FFFFFFFu; }},
+    {"4 GiB less one", [](size_t) { return 0xFFFFFFFFu; }},
+};
+
+class DetmwkStringIsize : public ::testing::TestWithParam<Claim> {};
+
+TEST_P(DetmwkStringIsize, IsOnlyAHint)
 {
     const std::string data = rexxtest::sample_text(3u << 20);
     const std::string member = tmwk(data);
-    for (uint32_t claim : {0u, 1u, 65535u, 65536u, uint32_t(data.size() - 1),
-                           uint32_t(data.size() + 1), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-        const std::string claimed = member.substr(0, member.size() - 4) + le32_bytes(claim);
-        auto r = detmwk(claimed);
-        ASSERT_EQ(r.rc, 0u) << claim;
-        EXPECT_EQ(r.value.size(), data.size()) << claim;
-        EXPECT_TRUE(r.value == data) << claim;
-    }
+    const uint32_t claim = GetParam().of(data.size());
+    const std::string claimed = member.substr(0, member.size() - 4) + le32_bytes(claim);
+    auto r = detmwk(claimed);
+    ASSERT_EQ(r.rc, 0u) << claim;
+    EXPECT_EQ(r.value.size(), data.size()) << claim;
+    EXPECT_TRUE(r.value == data) << claim;
 }
+
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringIsize, ::testing::ValuesIn(kClaims),
+                         rexxtest::RowName());
 
 // 40 MiB, past the size from which the result block gets huge pages, with
 // every 4 KiB marked so that a misplaced page shows; with a wrong CRC-32 in
 // the trailer the same data come from zlib.
-TEST(DetmwkString, LargeResultsWithRightAndWrongCrc)
+struct Crc {
+    const char* name;
+    bool wrong;
+};
+
+class DetmwkStringLargeResult : public ::testing::TestWithParam<Crc> {};
+
+TEST_P(DetmwkStringLargeResult, WithRightOrWrongCrc)
 {
     std::string data(40u << 20, 'z');
     for (size_t i = 0; i < data.size(); i += 4096)
         data.replace(i, 8, le32_bytes(static_cast<uint32_t>(i)) +
                                le32_bytes(~static_cast<uint32_t>(i)));
-    const std::string member = zlib_member(data, {}, 1);
-    std::string wrong_crc = member;
-    wrong_crc[wrong_crc.size() - 8] ^= 0x01;
-    for (const std::string& m : {member, wrong_crc}) {
-        auto r = detmwk(m);
-        ASSERT_EQ(r.rc, 0u);
-        EXPECT_EQ(r.value.size(), data.size());
-        EXPECT_TRUE(r.value == data);
-    }
+    std::string m = zlib_member(data, {}, 1);
+    if (GetParam().wrong)
+        m[m.size() - 8] ^= 0x01;
+    auto r = detmwk(m);
+    ASSERT_EQ(r.rc, 0u);
+    EXPECT_EQ(r.value.size(), data.size());
+    EXPECT_TRUE(r.value == data);
 }
+
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringLargeResult,
+                         ::testing::Values(Crc{"right CRC", false}, Crc{"wrong CRC", true}),
+                         rexxtest::RowName());
 
 // A short member claiming 4 GiB gets no gigabytes: under an address-space
 // limit far below 4 GiB it still decodes, and a damaged one fails at once.
@@ -182,8 +266,6 @@ struct Unreadable {
     const char* name;
     std::string (*make)();
 };
-
-std::string Name(const ::testing::TestParamInfo<Unreadable>& info) { return info.param.name; }
 
 const std::string& text_member()
 {
@@ -233,7 +315,8 @@ TEST_P(DetmwkStringDamaged, IsAnIncorrectCall)
     EXPECT_TRUE(r.untouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, DetmwkStringDamaged, ::testing::ValuesIn(kDamaged), Name);
+INSTANTIATE_TEST_SUITE_P(All, DetmwkStringDamaged, ::testing::ValuesIn(kDamaged),
+                         rexxtest::RowName());
 
 // A header whose flags are `flg`, then `fields`, before the body and
 // trailer of "abc".
@@ -267,28 +350,45 @@ TEST_P(DetmwkStringHeaderFields, RunningPastTheEndAreAnIncorrectCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DetmwkStringHeaderFields, ::testing::ValuesIn(kFieldsPastTheEnd),
-                         Name);
+                         rexxtest::RowName());
 
-TEST(DetmwkString, RejectsLengthsAndDataThatCannotHoldAMember)
+// Arguments made from a member and its length n, as text.
+struct Call {
+    const char* name;
+    std::vector<Arg> (*args)(const std::string& member, const std::string& n);
+};
+
+const Call kCannotHoldAMember[] = {
+    {"length zero", [](auto& m, auto&) { return std::vector<Arg>{Arg("0"), Arg(m)}; }},
+    {"length 17", [](auto& m, auto&) { return std::vector<Arg>{Arg("17"), Arg(m)}; }},
+    {"length a letter", [](auto& m, auto&) { return std::vector<Arg>{Arg("x"), Arg(m)}; }},
+    {"length negative", [](auto& m, auto&) { return std::vector<Arg>{Arg("-5"), Arg(m)}; }},
+    {"data one short", [](auto& m, auto& n) { return std::vector<Arg>{Arg(n), Arg(m.substr(1))}; }},
+    {"data omitted", [](auto&, auto& n) { return std::vector<Arg>{Arg(n), std::nullopt}; }},
+    {"data omitted before the member",
+     [](auto& m, auto& n) { return std::vector<Arg>{Arg(n), std::nullopt, Arg(m)}; }},
+    {"17 zero bytes",
+     [](auto&, auto&) { return std::vector<Arg>{Arg("17"), Arg(std::string(17, '\0'))}; }},
+};
+
+class DetmwkStringCannotHoldAMember : public ::testing::TestWithParam<Call> {};
+
+TEST_P(DetmwkStringCannotHoldAMember, IsRejected)
+{
+    const std::string member = tmwk("some data");
+    auto r = tamwick().call("DETMWKSTRING", GetParam().args(member, std::to_string(member.size())));
+    EXPECT_EQ(r.rc, 40u);
+    EXPECT_TRUE(r.untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringCannotHoldAMember,
+                         ::testing::ValuesIn(kCannotHoldAMember), rexxtest::RowName());
+
+// The last data argument counts; longer data are cut to the length.
+TEST(DetmwkString, TakesTheLastDataArgumentCutToTheLength)
 {
     const std::string member = tmwk("some data");
     const std::string n = std::to_string(member.size());
-    const std::vector<std::vector<Arg>> calls = {
-        {Arg("0"), Arg(member)},
-        {Arg("17"), Arg(member)},
-        {Arg("x"), Arg(member)},
-        {Arg("-5"), Arg(member)},
-        {Arg(n), Arg(member.substr(1))},
-        {Arg(n), std::nullopt},
-        {Arg(n), std::nullopt, Arg(member)},
-        {Arg("17"), Arg(std::string(17, '\0'))},
-    };
-    for (const auto& args : calls) {
-        auto r = tamwick().call("DETMWKSTRING", args);
-        EXPECT_EQ(r.rc, 40u);
-        EXPECT_TRUE(r.untouched);
-    }
-    // The last data argument counts; longer data are cut to the length.
     auto r = tamwick().call("DETMWKSTRING", {Arg(n), Arg(std::string(member.size(), 'j')),
                                              Arg(member + "trailing")});
     EXPECT_EQ(r.rc, 0u);

@@ -1,12 +1,14 @@
 // TmwkString: the length argument, the data arguments and the member written.
 #include "member_check.h"
 #include "rexx_call.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using rexxtest::Arg;
@@ -53,6 +55,8 @@ const std::vector<LengthCase> kLengthCases = {
         {Arg("64" + std::string(300, ' ')), 64},
 };
 
+std::string row_name(const LengthCase& c) { return rexxtest::spelled(c.text); }
+
 class TmwkStringLength : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(TmwkStringLength, ReadsTheLengthArgument)
@@ -70,17 +74,30 @@ TEST_P(TmwkStringLength, ReadsTheLengthArgument)
     EXPECT_EQ(member_fault(r.value, data.substr(0, c.expected)), "") << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, TmwkStringLength, ::testing::ValuesIn(kLengthCases));
+INSTANTIATE_TEST_SUITE_P(All, TmwkStringLength, ::testing::ValuesIn(kLengthCases),
+                         rexxtest::RowName());
 
-TEST(TmwkString, MemberOfNoDataIsTheTwentyKnownBytes)
+// The arguments of one call, described.
+struct Call {
+    const char* name;
+    std::vector<Arg> args;
+};
+
+class TmwkStringNoData : public ::testing::TestWithParam<Call> {};
+
+TEST_P(TmwkStringNoData, IsTheTwentyKnownBytes)
 {
-    for (const Arg& length : {Arg("0"), Arg("-0"), Arg(" 0 ")}) {
-        auto r = tamwick().call("TMWKSTRING", {length, Arg("")});
-        ASSERT_EQ(r.rc, 0u);
-        EXPECT_TRUE(r.allocated);
-        EXPECT_EQ(r.value, kEmptyMember);
-    }
+    auto r = tamwick().call("TMWKSTRING", GetParam().args);
+    ASSERT_EQ(r.rc, 0u);
+    EXPECT_TRUE(r.allocated);
+    EXPECT_EQ(r.value, kEmptyMember);
 }
+
+INSTANTIATE_TEST_SUITE_P(TmwkString, TmwkStringNoData,
+                         ::testing::Values(Call{"length zero", {Arg("0"), Arg("")}},
+                                           Call{"length minus zero", {Arg("-0"), Arg("")}},
+                                           Call{"zero in blanks", {Arg(" 0 "), Arg("")}}),
+                         rexxtest::RowName());
 
 TEST(TmwkString, UsesLengthBytesOfTheLastDataArgument)
 {
@@ -97,23 +114,25 @@ TEST(TmwkString, UsesLengthBytesOfTheLastDataArgument)
     EXPECT_EQ(three.value, cd.value);
 }
 
-TEST(TmwkString, RejectsDataThatDoNotHoldTheLength)
+class TmwkStringShortData : public ::testing::TestWithParam<Call> {};
+
+TEST_P(TmwkStringShortData, IsRejected)
 {
-    const std::vector<std::vector<Arg>> calls = {
-        {Arg("4"), Arg("abc")},
-        {Arg("1"), Arg("")},
-        {Arg("0"), std::nullopt},
-        {Arg("2"), std::nullopt, Arg("cd")},
-        {Arg("2"), Arg("a"), Arg("cd")},  // an earlier argument too short
-        {Arg("2"), Arg("ab"), std::nullopt},
-        {Arg("-1"), Arg("abc")},
-    };
-    for (const auto& args : calls) {
-        auto r = tamwick().call("TMWKSTRING", args);
-        EXPECT_EQ(r.rc, 40u);
-        EXPECT_TRUE(r.untouched);
-    }
+    auto r = tamwick().call("TMWKSTRING", GetParam().args);
+    EXPECT_EQ(r.rc, 40u);
+    EXPECT_TRUE(r.untouched);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TmwkString, TmwkStringShortData,
+    ::testing::Values(Call{"one byte short", {Arg("4"), Arg("abc")}},
+                      Call{"one byte of none", {Arg("1"), Arg("")}},
+                      Call{"omitted data", {Arg("0"), std::nullopt}},
+                      Call{"omitted earlier data", {Arg("2"), std::nullopt, Arg("cd")}},
+                      Call{"earlier data too short", {Arg("2"), Arg("a"), Arg("cd")}},
+                      Call{"omitted last data", {Arg("2"), Arg("ab"), std::nullopt}},
+                      Call{"negative length", {Arg("-1"), Arg("abc")}}),
+    rexxtest::RowName());
 
 TEST(TmwkString, ThreeHundredBytesEndWithTheirLength)
 {
@@ -164,17 +183,32 @@ TEST(TmwkString, EverySizeGivesACompleteMember)
     EXPECT_GT(old_room_sufficed, 3000);  // the text cases at least
 }
 
-TEST(TmwkString, LargerDataGiveCompleteMembers)
+using rexxtest::ByteCount;
+using rexxtest::SizedData;
+
+const SizedData kLargerKinds[] = {
+    {"random", [](size_t n) { return rexxtest::random_bytes(n, 3); }},
+    {"text", [](size_t n) { return rexxtest::sample_text(n); }},
+    {"zeros", [](size_t n) { return std::string(n, '\0'); }},
+};
+
+class TmwkStringLargerData : public ::testing::TestWithParam<std::tuple<ByteCount, SizedData>> {};
+
+TEST_P(TmwkStringLargerData, GivesACompleteMember)
 {
-    for (size_t n : {65535u, 65536u, 1000000u, 4u << 20}) {
-        for (const std::string& data : {rexxtest::random_bytes(n, 3), rexxtest::sample_text(n),
-                                        std::string(n, '\0')}) {
-            auto r = tamwick().call("TMWKSTRING", {Arg(std::to_string(n)), Arg(data)});
-            ASSERT_EQ(r.rc, 0u) << n;
-            EXPECT_EQ(member_fault(r.value, data), "") << n;
-        }
-    }
+    const auto& [size, kind] = GetParam();
+    const size_t n = size.n;
+    const std::string data = kind.make(n);
+    auto r = tamwick().call("TMWKSTRING", {Arg(std::to_string(n)), Arg(data)});
+    ASSERT_EQ(r.rc, 0u) << n;
+    EXPECT_EQ(member_fault(r.value, data), "") << n;
 }
+
+INSTANTIATE_TEST_SUITE_P(TmwkString, TmwkStringLargerData,
+                         ::testing::Combine(::testing::Values(ByteCount{65535}, ByteCount{65536},
+                                                              ByteCount{1000000}, ByteCount{4u << 20}),
+                                            ::testing::ValuesIn(kLargerKinds)),
+                         rexxtest::RowName());
 
 // Words in a pseudo-random order: text whose matches vary in length and
 // distance, so that deflate at another level or window would write other bytes.
@@ -207,32 +241,38 @@ std::string member_of_compress(const std::string& data)
 }
 
 // TmwkString deflates as compress() does, also on memory that earlier calls
-// of other sizes and data left behind: every member is compress()'s, byte
-// for byte, on the first call and on the next.
-TEST(TmwkString, MembersAreThoseOfCompress)
+// of other sizes and data left behind (the rows run in order, each size
+// after the smaller ones): every member is compress()'s, byte for byte, on
+// the first call and on the next.
+const SizedData kCompressKinds[] = {
+    {"text", word_salad},
+    {"repeated text", [](size_t n) { return rexxtest::sample_text(n); }},
+    {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
+    {"zeros", [](size_t n) { return std::string(n, '\0'); }},
+};
+
+class TmwkStringAsCompress : public ::testing::TestWithParam<std::tuple<ByteCount, SizedData>> {};
+
+TEST_P(TmwkStringAsCompress, MembersAreThoseOfCompress)
 {
-    struct Source {
-        const char* name;
-        std::string (*make)(size_t n);
-    };
-    const Source sources[] = {
-        {"text", word_salad},
-        {"repeated text", [](size_t n) { return rexxtest::sample_text(n); }},
-        {"random", [](size_t n) { return rexxtest::random_bytes(n, 11); }},
-        {"zeros", [](size_t n) { return std::string(n, '\0'); }},
-    };
-    const size_t sizes[] = {0, 1, 115, 4095, 4096, 32768, 65536, 300001, 1u << 20, 5u << 20};
-    for (size_t n : sizes) {
-        for (const Source& source : sources) {
-            const std::string data = source.make(n);
-            const std::string expected = member_of_compress(data);
-            for (int call = 1; call <= 2; ++call) {
-                auto r = tamwick().call("TMWKSTRING", {Arg(std::to_string(n)), Arg(data)});
-                ASSERT_EQ(r.rc, 0u) << source.name << " " << n;
-                EXPECT_EQ(r.value, expected) << source.name << ", " << n << " bytes, call " << call;
-            }
-        }
+    const auto& [size, source] = GetParam();
+    const size_t n = size.n;
+    const std::string data = source.make(n);
+    const std::string expected = member_of_compress(data);
+    for (int call = 1; call <= 2; ++call) {
+        auto r = tamwick().call("TMWKSTRING", {Arg(std::to_string(n)), Arg(data)});
+        ASSERT_EQ(r.rc, 0u) << source.name << " " << n;
+        EXPECT_EQ(r.value, expected) << source.name << ", " << n << " bytes, call " << call;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TmwkString, TmwkStringAsCompress,
+    ::testing::Combine(::testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{115},
+                                         ByteCount{4095}, ByteCount{4096}, ByteCount{32768},
+                                         ByteCount{65536}, ByteCount{300001}, ByteCount{1u << 20},
+                                         ByteCount{5u << 20}),
+                       ::testing::ValuesIn(kCompressKinds)),
+    rexxtest::RowName());
 
 }  // namespace
