@@ -77,6 +77,16 @@ inline std::string le32_bytes(uint32_t v)
     return out;
 }
 
+// `size` bytes of 'z' with every 4 KiB marked by its offset and the
+// offset's complement, so that a misplaced or repeated page shows.
+inline std::string marked_pages(size_t size)
+{
+    std::string data(size, 'z');
+    for (size_t i = 0; i + 8 <= size; i += 4096)
+        data.replace(i, 8, le32_bytes(static_cast<uint32_t>(i)) + le32_bytes(~static_cast<uint32_t>(i)));
+    return data;
+}
+
 inline uint32_t get_le32(const std::string& s, size_t at)
 {
     auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])); };

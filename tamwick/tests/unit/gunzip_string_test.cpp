@@ -221,10 +221,7 @@ class DetmwkStringLargeResult : public ::testing::TestWithParam<Crc> {};
 
 TEST_P(DetmwkStringLargeResult, WithRightOrWrongCrc)
 {
-    std::string data(40u << 20, 'z');
-    for (size_t i = 0; i < data.size(); i += 4096)
-        data.replace(i, 8, le32_bytes(static_cast<uint32_t>(i)) +
-                               le32_bytes(~static_cast<uint32_t>(i)));
+    const std::string data = reftest::marked_pages(40u << 20);
     std::string m = zlib_member(data, {}, 1);
     if (GetParam().wrong)
         m[m.size() - 8] ^= 0x01;
