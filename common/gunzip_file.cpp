@@ -29,6 +29,11 @@ KeptBlock kept_block(size_t size)
 
 enum class Result { ok, bad_data, cut_short, read_failed, target_failed, no_memory, redo };
 
+// A member kept in the spool is tried on a fast engine while it gives at
+// most this much: past that zlib decodes it again from its start, and the
+// longer the try, the more of the fast engine's work is lost.
+constexpr uint64_t kSpooledOutput = uint64_t{16} << 20;
+
 // A member being decoded: where its deflate data begin in the source and
 // its output in the whole output.
 struct Member {
@@ -203,7 +208,7 @@ Result inflate_member(Reader* r, const Member& m, Engine engine)
         if (room != Result::ok)
             return room;
         if (in.pos == in.end) {
-            if (input_spool_full(in))
+            if (input_spool_full(in) || (in.spool.recording && size > kSpooledOutput))
                 return Result::redo;
             if (input_refill(&in) < 0)
                 return Result::read_failed;

@@ -37,8 +37,8 @@ namespace rexxgz {
 // still there, else from the source read again (the bytes checked against
 // the first reading), or, where the source cannot be read again (a pipe, a
 // socket, a standard stream), from the member's bytes kept in memory.  A
-// member whose kept bytes would pass 8 MiB is decoded by zlib, and so are
-// those after it.  A target that cannot be cut back is never written while
+// member kept so is decoded again by zlib, and so are those after it, as
+// soon as its bytes pass 8 MiB or its output 16 MiB.  A target that cannot be cut back is never written while
 // a check of a second reading is pending, and never cut back.
 //
 // A target that fails (Status::target) is removed where this call created

@@ -268,22 +268,34 @@ class Readers(unittest.TestCase):
                 self.check(what, data, pipe=True, pieces=3000)
 
     def test_pipes_with_a_member_longer_than_what_is_kept(self):
-        """A pipe's member is kept in memory (8 MiB at most) so that zlib
-        can decode it again: a longer one is decoded again by zlib from its
-        start, and damage before or after that point gets zlib's verdict."""
+        """A pipe's member is tried on the fast engine while its compressed
+        bytes, kept in memory so that zlib can decode it again, stay within
+        8 MiB and it gives at most 16 MiB: past either zlib decodes it again
+        from its start, and damage before or after that point gets zlib's
+        verdict."""
         rng = random.Random(11)
-        data = words(1 << 20, 12) + rng.randbytes(9 << 20) + words(1 << 20, 13)
-        member = gz(data)
-        self.assertGreater(len(member), 9 << 20)
-        n = len(member)
-        for what, source in (("whole", member), ("damaged early", flipped(member, n // 10)),
-                             ("damaged late", flipped(member, n - 2000)),
-                             ("cut short late", member[:n - 3000]),
-                             ("then a second member", member + gz(words(70000, 14))),
-                             ("then a damaged member",
-                              member + flipped(gz(words(70000, 14)), 9000))):
-            with self.subTest(what):
-                self.check(what, source, pipe=True)
+        longer = {
+            # 9 MiB that do not compress
+            "compressed": words(1 << 20, 12) + rng.randbytes(9 << 20) + words(1 << 20, 13),
+            # 21 MB that repeat within the window: a small member
+            "decoded": words(20000, 12) * 1050,
+        }
+        for past, data in longer.items():
+            member = gz(data)
+            if past == "compressed":
+                self.assertGreater(len(member), 9 << 20)
+            else:
+                self.assertLess(len(member), 8 << 20)
+                self.assertGreater(len(data), 17 << 20)
+            n = len(member)
+            for what, source in (("whole", member), ("damaged early", flipped(member, n // 10)),
+                                 ("damaged late", flipped(member, n - 2000)),
+                                 ("cut short late", member[:n - 3000]),
+                                 ("then a second member", member + gz(words(70000, 14))),
+                                 ("then a damaged member",
+                                  member + flipped(gz(words(70000, 14)), 9000))):
+                with self.subTest(past=past, case=what):
+                    self.check("%s, %s" % (past, what), source, pipe=True)
 
     def test_every_cut_of_a_member_from_a_pipe(self):
         member = gz(words(9000, 7))
