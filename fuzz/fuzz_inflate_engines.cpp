@@ -7,9 +7,10 @@
 // CRC-32 and ISIZE check.  The one difference allowed is the documented
 // one: a member zlib refuses whose data and CRC-32 are intact may be
 // accepted by ISA-L (that is checked member by member when they differ).
-// The source is a memory file (memfd) reached as /proc/self/fd/N; the
-// target a regular file of a temporary folder that the call empties, as
-// the fast engine needs.
+// The source is a memory file (memfd) reached as /proc/self/fd/N, and for
+// the fast engine a pipe too, which cannot be read again, so that the reader
+// keeps each member in memory to decode it again; the target a regular file
+// of a temporary folder that the call empties, as the fast engine needs.
 #include "fuzz_call.h"
 #include "gunzip_file.h"
 #include "gzip_format.h"
@@ -32,7 +33,29 @@ int memory_file(const std::string& bytes)
     require(fd >= 0, "memfd_create");
     require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
             "writing the memory file");
+    // The reader takes /proc/self/fd/N through descriptor N, from where it
+    // stands: the start, so that the source is all of it and can be read
+    // again.
+    require(::lseek(fd, 0, SEEK_SET) == 0, "rewinding the memory file");
     return fd;
+}
+
+// The read end of a pipe that holds `bytes` and is closed behind them, or
+// -1 where the pipe cannot take them all at once.
+int pipe_file(const std::string& bytes)
+{
+    int ends[2];
+    require(::pipe2(ends, O_CLOEXEC) == 0, "pipe2");
+    const long room = ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(bytes.size() + 1));
+    const bool fits = room > 0 && static_cast<size_t>(room) >= bytes.size();
+    if (fits)
+        require(::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+                "writing the pipe");
+    ::close(ends[1]);
+    if (fits)
+        return ends[0];
+    ::close(ends[0]);
+    return -1;
 }
 
 std::string contents(int fd)
@@ -77,10 +100,8 @@ const std::string& target_name()
     return target_path;
 }
 
-rexxgz::Status read_with(rexxgz::Engine engine, const std::string& source, size_t block,
-                          std::string* target)
+rexxgz::Status read_with(rexxgz::Engine engine, int in, size_t block, std::string* target)
 {
-    const int in = memory_file(source);
     const int keep = ::open(target_name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     require(keep >= 0 && ::write(keep, "keep", 4) == 4, "writing the target");
     ::close(keep);
@@ -95,6 +116,18 @@ rexxgz::Status read_with(rexxgz::Engine engine, const std::string& source, size_
         ::close(out);
     ::close(in);
     return outcome;
+}
+
+struct Reading {
+    rexxgz::Status status;
+    std::string target;
+};
+
+Reading read_file(rexxgz::Engine engine, const std::string& source, size_t block)
+{
+    Reading r;
+    r.status = read_with(engine, memory_file(source), block, &r.target);
+    return r;
 }
 
 // Inflates the raw deflate data at `at` of `src` on `engine`: true when
@@ -169,12 +202,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t block = data[0] & 1 ? 32768 : 4096;
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string source = data[0] & 2 ? member_around(rest) : rest;
-    std::string fast, zlib;
-    const rexxgz::Status a = read_with(rexxgz::kFastEngine, source, block, &fast);
-    const rexxgz::Status b = read_with(rexxgz::Engine::zlib, source, block, &zlib);
-    if ((a != b || fast != zlib) && fast_engine_alone_accepts_a_member(source, block))
+    const Reading fast = read_file(rexxgz::kFastEngine, source, block);
+    const Reading zlib = read_file(rexxgz::Engine::zlib, source, block);
+    Reading piped = fast;
+    if (const int in = pipe_file(source); in >= 0)
+        piped.status = read_with(rexxgz::kFastEngine, in, block, &piped.target);
+    require(piped.status == fast.status && piped.target == fast.target,
+            "a pipe and a file give different results");
+    if ((fast.status != zlib.status || fast.target != zlib.target) &&
+        fast_engine_alone_accepts_a_member(source, block))
         return 0;
-    require(a == b, "the engines give different results");
-    require(fast == zlib, "the engines leave different targets");
+    require(fast.status == zlib.status, "the engines give different results");
+    require(fast.target == zlib.target, "the engines leave different targets");
     return 0;
 }
