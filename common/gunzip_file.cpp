@@ -34,6 +34,13 @@ enum class Result { ok, bad_data, cut_short, read_failed, target_failed, no_memo
 // longer the try, the more of the fast engine's work is lost.
 constexpr uint64_t kSpooledOutput = uint64_t{16} << 20;
 
+// True when the try of a spooled member that has given `size` bytes must
+// stop before the next piece is read.
+bool spool_bound_reached(const Input& in, uint64_t size)
+{
+    return input_spool_full(in) || (in.spool.recording && size > kSpooledOutput);
+}
+
 // A member being decoded: where its deflate data begin in the source and
 // its output in the whole output.
 struct Member {
@@ -208,7 +215,7 @@ Result inflate_member(Reader* r, const Member& m, Engine engine)
         if (room != Result::ok)
             return room;
         if (in.pos == in.end) {
-            if (input_spool_full(in) || (in.spool.recording && size > kSpooledOutput))
+            if (spool_bound_reached(in, size))
                 return Result::redo;
             if (input_refill(&in) < 0)
                 return Result::read_failed;

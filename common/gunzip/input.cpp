@@ -7,6 +7,13 @@
 
 namespace rexxgz {
 
+namespace {
+
+// The offset just past what the spool holds.
+int64_t spool_end(const Spool& s) { return s.start + static_cast<int64_t>(s.size); }
+
+}  // namespace
+
 void tally_read(Tally* t, const unsigned char* data, int64_t at, size_t size)
 {
     if (!t->on)
@@ -34,11 +41,10 @@ ssize_t input_refill(Input* in)
     in->pos = 0;
     in->end = keep;
     Spool& s = in->spool;
-    const int64_t spooled_end = s.start + static_cast<int64_t>(s.size);
     ssize_t got;
-    if (s.size > 0 && in->offset < spooled_end) {
+    if (input_spooled(*in, in->offset)) {
         got = static_cast<ssize_t>(std::min<int64_t>(static_cast<int64_t>(kPiece - keep),
-                                                     spooled_end - in->offset));
+                                                     spool_end(s) - in->offset));
         std::memcpy(in->buf + keep, s.data + (in->offset - s.start), static_cast<size_t>(got));
     } else {
         // The spool is full only where the reading stopped asking for
@@ -64,9 +70,9 @@ ssize_t input_refill(Input* in)
 
 bool input_seek(Input* in, int64_t offset)
 {
-    const Spool& s = in->spool;
-    const bool spooled = s.size > 0 && offset >= s.start &&
-                         offset <= s.start + static_cast<int64_t>(s.size);
+    // The source itself stands at the spool's end.
+    const bool spooled =
+        input_spooled(*in, offset) || (in->spool.size > 0 && offset == spool_end(in->spool));
     if (!spooled && !set_position(in->fd, offset))
         return false;
     in->pos = in->end = 0;
@@ -89,7 +95,7 @@ ssize_t input_read_at(const Input& in, unsigned char* buf, size_t size, int64_t 
 bool input_spooled(const Input& in, int64_t offset)
 {
     const Spool& s = in.spool;
-    return s.size > 0 && offset >= s.start && offset < s.start + static_cast<int64_t>(s.size);
+    return s.size > 0 && offset >= s.start && offset < spool_end(s);
 }
 
 void input_record(Input* in)
