@@ -204,11 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string source = data[0] & 2 ? member_around(rest) : rest;
     const Reading fast = read_file(rexxgz::kFastEngine, source, block);
     const Reading zlib = read_file(rexxgz::Engine::zlib, source, block);
-    Reading piped = fast;
-    if (const int in = pipe_file(source); in >= 0)
+    if (const int in = pipe_file(source); in >= 0) {
+        Reading piped;
         piped.status = read_with(rexxgz::kFastEngine, in, block, &piped.target);
-    require(piped.status == fast.status && piped.target == fast.target,
-            "a pipe and a file give different results");
+        require(piped.status == fast.status && piped.target == fast.target,
+                "a pipe and a file give different results");
+    }
     if ((fast.status != zlib.status || fast.target != zlib.target) &&
         fast_engine_alone_accepts_a_member(source, block))
         return 0;
