@@ -4,12 +4,12 @@
 // private parts stay out of the packages' sight.
 #pragma once
 
-#include "deflate_writer.h"
 #include "entry.h"
 #include "file.h"
 #include "file_argument.h"
 #include "first_block.h"
 #include "gunzip_file.h"
+#include "gzip_file.h"
 #include "gzip_format.h"
 #include "holders.h"
 #include "result.h"
@@ -47,8 +47,8 @@ using rexxgz::open_target;
 using rexxgz::finish_target;
 using rexxgz::read_some;
 using rexxgz::gunzip_file;
-using rexxgz::DeflateWriter;
-using rexxgz::kDeflateOutSize;
+using rexxgz::GzipForm;
+using rexxgz::gzip_file;
 
 // zlib streams and the string readers' first step.
 using rexxgz::ZStream;
