@@ -10,7 +10,7 @@
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTDEFLATEFILE)
+REXXGZ_EXPORT ULONG APIENTRY KVTDEFLATEFILE(REXXGZ_PARAMS)
 {
     size_t room;
     if (!begin_call(kDeflateFileCall, argc, argv, retstr, &room))

@@ -56,7 +56,7 @@ bool deflate_all(z_stream* strm, size_t size, size_t room, size_t* produced)
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTDEFLATESTRING)
+REXXGZ_EXPORT ULONG APIENTRY KVTDEFLATESTRING(REXXGZ_PARAMS)
 {
     size_t room;
     if (!begin_call(kDeflateStringCall, argc, argv, retstr, &room))

@@ -75,7 +75,7 @@ bool string_level(const RXSTRING& arg, int* level)
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTLOADFUNCS)
+REXXGZ_EXPORT ULONG APIENTRY KVTLOADFUNCS(REXXGZ_PARAMS)
 {
     if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
@@ -86,7 +86,7 @@ REXXGZ_ENTRY(KVTLOADFUNCS)
     return kAccepted;
 }
 
-REXXGZ_ENTRY(KVTUNLOADFUNCS)
+REXXGZ_EXPORT ULONG APIENTRY KVTUNLOADFUNCS(REXXGZ_PARAMS)
 {
     if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;

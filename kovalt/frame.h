@@ -14,7 +14,7 @@
 #include <cstddef>
 
 // The exports; Regina resolves the mixed-case entry names against these.
-#define KOVALT_DECLARE(name, ordinal, rexx) REXXGZ_ENTRY(name);
+#define KOVALT_DECLARE(name, ordinal, rexx) REXXGZ_EXPORT ULONG APIENTRY name(REXXGZ_PARAMS);
 KOVALT_EXPORTS(KOVALT_DECLARE)
 #undef KOVALT_DECLARE
 

@@ -9,7 +9,7 @@
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTINFLATEFILE)
+REXXGZ_EXPORT ULONG APIENTRY KVTINFLATEFILE(REXXGZ_PARAMS)
 {
     size_t room;
     if (!begin_call(kInflateFileCall, argc, argv, retstr, &room))

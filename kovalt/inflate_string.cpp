@@ -80,7 +80,7 @@ bool inflate_some(z_stream* strm, bool* ended)
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTINFLATESTRING)
+REXXGZ_EXPORT ULONG APIENTRY KVTINFLATESTRING(REXXGZ_PARAMS)
 {
     size_t room;
     if (!begin_call(kInflateStringCall, argc, argv, retstr, &room))

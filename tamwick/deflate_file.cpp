@@ -24,7 +24,7 @@ Status deflate_file(const char* source_name, const char* target_name)
 
 using namespace tamwick;
 
-REXXGZ_ENTRY(TMWKFILE)
+REXXGZ_EXPORT ULONG APIENTRY TMWKFILE(REXXGZ_PARAMS)
 {
     size_t room;
     FileName source, target;

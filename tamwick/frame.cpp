@@ -33,7 +33,7 @@ using namespace tamwick;
 
 // The loader and unloader leave an empty result whether or not the call is
 // accepted, and ignore what Regina answers for each name.
-REXXGZ_ENTRY(TMWKLOADFUNCS)
+REXXGZ_EXPORT ULONG APIENTRY TMWKLOADFUNCS(REXXGZ_PARAMS)
 {
     if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
@@ -42,7 +42,7 @@ REXXGZ_ENTRY(TMWKLOADFUNCS)
     return kAccepted;
 }
 
-REXXGZ_ENTRY(TMWKUNLOADFUNCS)
+REXXGZ_EXPORT ULONG APIENTRY TMWKUNLOADFUNCS(REXXGZ_PARAMS)
 {
     if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;

@@ -14,7 +14,7 @@
 #include <cstddef>
 
 // The exports; Regina resolves the mixed-case entry names against these.
-#define TAMWICK_DECLARE(name, ordinal, rexx) REXXGZ_ENTRY(name);
+#define TAMWICK_DECLARE(name, ordinal, rexx) REXXGZ_EXPORT ULONG APIENTRY name(REXXGZ_PARAMS);
 TAMWICK_EXPORTS(TAMWICK_DECLARE)
 #undef TAMWICK_DECLARE
 

@@ -23,7 +23,7 @@ Status inflate_file(const char* source_name, const char* target_name)
 
 using namespace tamwick;
 
-REXXGZ_ENTRY(DETMWKFILE)
+REXXGZ_EXPORT ULONG APIENTRY DETMWKFILE(REXXGZ_PARAMS)
 {
     size_t room;
     FileName source, target;

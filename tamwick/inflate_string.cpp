@@ -153,7 +153,7 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
 
 using namespace tamwick;
 
-REXXGZ_ENTRY(DETMWKSTRING)
+REXXGZ_EXPORT ULONG APIENTRY DETMWKSTRING(REXXGZ_PARAMS)
 {
     StringInput input;
     if (!begin_call(kStringCall, argc, argv, retstr, nullptr) ||
