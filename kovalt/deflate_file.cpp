@@ -4,7 +4,7 @@
 // header (so that its bytes do not depend on the level) and the CRC-32 and
 // ISIZE trailer, streaming: memory does not grow with the file.
 
-#include "file_io.h"
+#include "arguments.h"
 #include "frame.h"
 #include "header.h"
 

@@ -2,6 +2,7 @@
 // The member is built in a block sized before compression and that block
 // becomes the result: nothing is copied afterwards.
 
+#include "arguments.h"
 #include "frame.h"
 #include "header.h"
 

@@ -1,5 +1,5 @@
 // The call frame shared by the six exports: the arguments each accepts,
-// result handling, status strings and the level rules.
+// result handling, status strings and the file functions' block.
 #pragma once
 
 #define INCL_RXFUNC
@@ -47,14 +47,7 @@ inline constexpr CallForm kInflateStringCall{1, 1, 1, OnEntry::empty_result};
 // otherwise the text gets storage of its own from RexxAllocateMemory.
 ULONG report(PRXSTRING retstr, size_t room, Status status);
 
-// Level of the file functions: an omitted argument is level 6, otherwise the
-// first character must be a digit and is the level; false means incorrect call.
-bool file_level(const RXSTRING& arg, int* level);
-
-// Level of kvtDeflateString: the value of the run of leading digits; a value
-// too large for int becomes one that zlib refuses.  False means incorrect call.
-bool string_level(const RXSTRING& arg, int* level);
-
-constexpr int kDefaultLevel = 6;
+// The file functions move the data in blocks of this many bytes.
+constexpr size_t kCopySize = 32768;
 
 }  // namespace kovalt

@@ -3,7 +3,7 @@
 // Several members come out one after another; a source that is not gzip
 // data is copied unchanged.
 
-#include "file_io.h"
+#include "arguments.h"
 #include "frame.h"
 #include "gunzip_file.h"
 

@@ -3,7 +3,6 @@
 // is the one zlib's gzip-file writer makes: deflate's own gzip wrapper, the
 // default level, strategy and memory level.
 #include "arguments.h"
-#include "file_io.h"
 #include "frame.h"
 
 namespace tamwick {

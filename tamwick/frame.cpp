@@ -6,11 +6,11 @@
 namespace tamwick {
 namespace {
 
-constexpr const char kModuleName[] = "TAMWICK";
+constexpr char kModule[] = "TAMWICK";
 
 // What TMWKLOADFUNCS registers and TMWKUNLOADFUNCS drops, in this order.
 // Each text is both the REXX function name and the entry name.
-constexpr const char* const kWorkers[] = {rexx_name::TMWKFILE, rexx_name::DETMWKFILE,
+constexpr const char* const kFunctions[] = {rexx_name::TMWKFILE, rexx_name::DETMWKFILE,
                                           rexx_name::TMWKSTRING, rexx_name::DETMWKSTRING};
 
 }  // namespace
@@ -37,8 +37,8 @@ REXXGZ_EXPORT ULONG APIENTRY TMWKLOADFUNCS(REXXGZ_PARAMS)
 {
     if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
-    for (const char* name : kWorkers)
-        saa_register(name, kModuleName, name);
+    for (const char* name : kFunctions)
+        saa_register(name, kModule, name);
     return kAccepted;
 }
 
@@ -46,7 +46,7 @@ REXXGZ_EXPORT ULONG APIENTRY TMWKUNLOADFUNCS(REXXGZ_PARAMS)
 {
     if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
         return kIncorrectCall;
-    for (const char* name : kWorkers)
+    for (const char* name : kFunctions)
         saa_deregister(name);
     return kAccepted;
 }

@@ -49,5 +49,8 @@ inline constexpr CallForm kStringCall{2, kAnyCount, kAnyCount, OnEntry::keep_res
 // had.
 ULONG set_status_result(PRXSTRING retstr, size_t room, Status status);
 
+// Both file functions move the data in blocks of this many bytes.
+inline constexpr size_t kCopySize = 4096;
+
 
 }  // namespace tamwick

@@ -2,7 +2,6 @@
 // through the shared reader (common/gunzip_file.h), which keeps blocks of
 // 4096 bytes.
 #include "arguments.h"
-#include "file_io.h"
 #include "frame.h"
 #include "gunzip_file.h"
 
