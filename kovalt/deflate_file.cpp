@@ -27,6 +27,6 @@ REXXGZ_EXPORT ULONG APIENTRY KVTDEFLATEFILE(REXXGZ_PARAMS)
     // read: a source that cannot be read is reported first.
     FileName target_name;
     const char* target = read_file_name(argv[1], &target_name) ? target_name.c_str() : nullptr;
-    const GzipForm form{level, kRawWindowBits, kHeader, true, kCopySize};
+    const GzipForm form{level, kRawWindowBits, kHeader, true, kBlockSize};
     return report(retstr, room, gzip_file(&source, source_info, target, form));
 }

@@ -21,8 +21,10 @@ ULONG report(PRXSTRING retstr, size_t room, Status status)
 {
     // Without storage for it nothing is left to say it with: the result
     // stays empty.
-    constexpr char kDigits[] = {'0', '1', '2', '4'};  // by Status
-    const char digit = kDigits[static_cast<int>(status)];
+    const char digit = status == Status::ok       ? '0'
+                       : status == Status::source ? '1'
+                       : status == Status::finish ? '4'
+                                                  : '2';
     set_text_result(retstr, room, &digit, 1);
     return kAccepted;
 }

@@ -41,13 +41,13 @@ inline constexpr CallForm kInflateFileCall{2, 2, 2, OnEntry::empty_result};
 inline constexpr CallForm kDeflateStringCall{1, 2, 1, OnEntry::empty_result};
 inline constexpr CallForm kInflateStringCall{1, 1, 1, OnEntry::empty_result};
 
-// Writes `status` as its digit ("0", "1", "2" or "4") into the result and
-// accepts the call.  The digit and
-// its terminating zero go into the supplied buffer only when `room` holds both;
+// Writes `status` as its digit into the result and accepts the call: "0"
+// ok, "1" source, "2" target or no data, "4" finish.  The digit and its
+// terminating zero go into the supplied buffer only when `room` holds both;
 // otherwise the text gets storage of its own from RexxAllocateMemory.
 ULONG report(PRXSTRING retstr, size_t room, Status status);
 
 // The file functions move the data in blocks of this many bytes.
-constexpr size_t kCopySize = 32768;
+constexpr size_t kBlockSize = 32768;
 
 }  // namespace kovalt

@@ -23,5 +23,5 @@ REXXGZ_EXPORT ULONG APIENTRY KVTINFLATEFILE(REXXGZ_PARAMS)
     if (!read_file_name(argv[1], &target_name))
         return report(retstr, room, Status::target);
 
-    return report(retstr, room, gunzip_file(&source, source_info, target_name.c_str(), kCopySize));
+    return report(retstr, room, gunzip_file(&source, source_info, target_name.c_str(), kBlockSize));
 }

@@ -14,7 +14,7 @@ Status deflate_file(const char* source_name, const char* target_name)
     FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
         return Status::source;
-    const GzipForm form{Z_DEFAULT_COMPRESSION, kGzipWindowBits, nullptr, false, kCopySize};
+    const GzipForm form{Z_DEFAULT_COMPRESSION, kGzipWindowBits, nullptr, false, kBlockSize};
     return gzip_file(&source, source_info, target_name, form);
 }
 
@@ -30,5 +30,5 @@ REXXGZ_EXPORT ULONG APIENTRY TMWKFILE(REXXGZ_PARAMS)
     if (!begin_call(kFileCall, argc, argv, retstr, &room) ||
         !read_file_arguments(argv, &source, &target))
         return kIncorrectCall;
-    return set_status_result(retstr, room, deflate_file(source.c_str(), target.c_str()));
+    return report(retstr, room, deflate_file(source.c_str(), target.c_str()));
 }

@@ -15,7 +15,7 @@ constexpr const char* const kFunctions[] = {rexx_name::TMWKFILE, rexx_name::DETM
 
 }  // namespace
 
-ULONG set_status_result(PRXSTRING retstr, size_t room, Status status)
+ULONG report(PRXSTRING retstr, size_t room, Status status)
 {
     if (status == Status::ok) {
         if (room > 0)

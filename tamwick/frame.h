@@ -47,10 +47,10 @@ inline constexpr CallForm kStringCall{2, kAnyCount, kAnyCount, OnEntry::keep_res
 // buffer of `room` bytes when it holds the character and a zero byte, else
 // into new storage.  Returns kAccepted, or kIncorrectCall when no storage is
 // had.
-ULONG set_status_result(PRXSTRING retstr, size_t room, Status status);
+ULONG report(PRXSTRING retstr, size_t room, Status status);
 
 // Both file functions move the data in blocks of this many bytes.
-inline constexpr size_t kCopySize = 4096;
+inline constexpr size_t kBlockSize = 4096;
 
 
 }  // namespace tamwick

@@ -14,7 +14,7 @@ Status inflate_file(const char* source_name, const char* target_name)
     FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
         return Status::source;
-    return gunzip_file(&source, source_info, target_name, kCopySize);
+    return gunzip_file(&source, source_info, target_name, kBlockSize);
 }
 
 }  // namespace
@@ -29,5 +29,5 @@ REXXGZ_EXPORT ULONG APIENTRY DETMWKFILE(REXXGZ_PARAMS)
     if (!begin_call(kFileCall, argc, argv, retstr, &room) ||
         !read_file_arguments(argv, &source, &target))
         return kIncorrectCall;
-    return set_status_result(retstr, room, inflate_file(source.c_str(), target.c_str()));
+    return report(retstr, room, inflate_file(source.c_str(), target.c_str()));
 }
