@@ -62,6 +62,8 @@ using rexxgz::kMethodDeflate;
 using rexxgz::kHeaderSize;
 using rexxgz::kFlagOffset;
 using rexxgz::kFlagReserved;
+using rexxgz::kOsUnix;
+using rexxgz::kOsUnknown;
 using rexxgz::kCrcSize;
 using rexxgz::kTrailerSize;
 using rexxgz::kMinMemberSize;

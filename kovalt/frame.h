@@ -5,11 +5,8 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
-#include "entry.h"
 #include "exports.h"
 #include "for_packages.h"
-#include "holders.h"
-#include "status.h"
 
 #include <cstddef>
 

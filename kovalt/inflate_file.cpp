@@ -5,7 +5,6 @@
 
 #include "arguments.h"
 #include "frame.h"
-#include "gunzip_file.h"
 
 using namespace kovalt;
 

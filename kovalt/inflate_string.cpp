@@ -7,7 +7,6 @@
 
 #include "frame.h"
 #include "header.h"
-#include "first_block.h"
 
 #include <zlib.h>
 

@@ -5,11 +5,8 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
-#include "entry.h"
 #include "exports.h"
 #include "for_packages.h"
-#include "holders.h"
-#include "status.h"
 
 #include <cstddef>
 
@@ -51,6 +48,5 @@ ULONG report(PRXSTRING retstr, size_t room, Status status);
 
 // Both file functions move the data in blocks of this many bytes.
 inline constexpr size_t kBlockSize = 4096;
-
 
 }  // namespace tamwick

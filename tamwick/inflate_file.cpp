@@ -3,7 +3,6 @@
 // 4096 bytes.
 #include "arguments.h"
 #include "frame.h"
-#include "gunzip_file.h"
 
 namespace tamwick {
 namespace {

@@ -11,8 +11,6 @@
 // be had leaves the ordinary growth from a small one.
 #include "arguments.h"
 #include "frame.h"
-#include "gzip_format.h"
-#include "first_block.h"
 
 #include <algorithm>
 #include <cstdint>
