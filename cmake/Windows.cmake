@@ -24,7 +24,7 @@ find_file(REXXSAA_HEADER rexxsaa.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_F
 configure_file(${REXXSAA_HEADER} ${CMAKE_BINARY_DIR}/saa/rexxsaa.h COPYONLY)
 set(REXXSAA_INCLUDE_DIR ${CMAKE_BINARY_DIR}/saa)
 
-include(cmake/Package.cmake)
+include(cmake/RexxPackage.cmake)
 # The packages' own test folders belong to the Linux build.
 set(BUILD_TESTING OFF)
 add_subdirectory(common)
