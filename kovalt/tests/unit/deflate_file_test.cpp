@@ -10,6 +10,8 @@ using namespace kvttest;
 
 namespace {
 
+using rexxtest::operator<<;
+
 // Spans several copy buffers, with line ends, 0x1A and zero bytes inside.
 std::string test_data()
 {
@@ -45,7 +47,7 @@ TEST_P(DeflateFileLevels, WritesFixedHeaderZlibDeflateAndTrailer)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, DeflateFileLevels,
+    KvtDeflateFile, DeflateFileLevels,
     ::testing::Values(LevelCase{Arg("0"), 0}, LevelCase{Arg("1"), 1}, LevelCase{Arg("2"), 2},
                       LevelCase{Arg("3"), 3}, LevelCase{Arg("4"), 4}, LevelCase{Arg("5"), 5},
                       LevelCase{Arg("6"), 6}, LevelCase{Arg("7"), 7}, LevelCase{Arg("8"), 8},
@@ -98,7 +100,7 @@ class DeflateFileOutcomes : public ::testing::TestWithParam<FileCase> {};
 TEST_P(DeflateFileOutcomes, Status) { run_file_case("KVTDEFLATEFILE", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DeflateFileOutcomes,
+    KvtDeflateFile, DeflateFileOutcomes,
     ::testing::Values(
         FileCase{"MissingSourceLeavesTargetUntouched",
                  [] { remove("src"); write("dst", "keep"); },
