@@ -9,6 +9,7 @@ time-out that kills it.  What is written is read back by Python's gzip
 module."""
 import gzip
 import os
+import random
 import resource
 import shlex
 import signal
@@ -203,7 +204,7 @@ class Appending(unittest.TestCase):
         def limited():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
-        data = os.urandom(200000)
+        data = random.Random(200000).randbytes(200000)
         for function, reads_gzip, _ in FUNCTIONS:
             source = write_file("source", gzip.compress(data) if reads_gzip else data)
             for name in ("/dev/stdout", "/dev//stdout", LINKED):
