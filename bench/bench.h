@@ -1,7 +1,8 @@
 // rexxgz_bench's parts, which its modes share: the options of the command
 // line (bench_main.cpp), the data sets and the checks that a result holds
 // them (datasets.cpp), the programs it runs (command.cpp) and the timing
-// of two jobs in turns (measure.cpp).  What it measures is in jobs.h.
+// of two jobs in turns (measure.cpp).  The throughput table's jobs are in
+// jobs.h.
 #pragma once
 
 #include <sys/types.h>
@@ -23,23 +24,27 @@ struct Options {
     std::string kovalt;      // the libraries
     std::string tamwick;
     std::string work = "/tmp";
-    std::string csv;         // where the rows go too, when not empty
     std::string only;        // one function of the throughput table
     std::string data;        // one data set
-    std::string write_data;  // --write-data FILE: writes --size bytes of --data
-    size_t size = 0;
+    std::string zlib_only;   // the libraries' folder of a build without the fast engines
     bool quick = false;      // smaller sizes and fewer rounds
     bool wall = false;       // the wall clock instead of processor time
-    bool child = false;      // measure here rather than in child processes
 };
 
 // "4 KiB", "16 MiB", "115 B".
 std::string size_text(size_t n);
 
-// The modes.  Each prints its table, writes it to opt.csv and returns 0
-// when every job worked (a missed target is reported, not failed).
+// `value` with `places` decimals.
+std::string decimal(double value, int places);
+
+// One row of docs/performance.md's table of targets, as Markdown: what is
+// measured, its goal, the latest figure, whether it is met.
+void target_row(const std::string& row, const std::string& goal, const std::string& latest,
+                bool met);
+
+// The modes.  Each prints its table, then its rows of targets, and returns
+// 0 when every job worked (a missed target is reported, not failed).
 int memory_rows(const Options& opt);  // memory.cpp
-int engine_rows(const Options& opt);  // engines.cpp
 int path_rows(const Options& opt);    // paths.cpp
 
 // The memory rows' child (memory.cpp): argv = package ("kovalt" or
@@ -82,8 +87,9 @@ bool member_holds(std::string_view member, std::string_view data);
 // or emptied) where it is not null.  Returns the process id, or -1.
 pid_t start(const std::vector<std::string>& argv, int in, int out, const char* output);
 
-// Waits for `pid`; true when it exited with status 0.
-bool finished(pid_t pid);
+// Waits for `pid`; true when it exited with status 0.  `peak_kib`, when
+// given, receives the process's peak resident size.
+bool finished(pid_t pid, long* peak_kib = nullptr);
 
 // start and finished: `argv` with its output to `output`, or with the
 // standard streams of this process when `output` is null.

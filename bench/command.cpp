@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,11 +46,15 @@ pid_t start(const std::vector<std::string>& argv, int in, int out, const char* o
     return rc == 0 ? pid : -1;
 }
 
-bool finished(pid_t pid)
+bool finished(pid_t pid, long* peak_kib)
 {
     int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    rusage usage{};
+    const bool ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0;
+    if (peak_kib)
+        *peak_kib = usage.ru_maxrss;
+    return ok;
 }
 
 bool run_command(const std::vector<std::string>& argv, const char* output)

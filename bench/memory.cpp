@@ -1,7 +1,6 @@
 // Peak resident size of a process that compresses and decompresses one file
 // with a package's file functions (this program with --rss-child): it must
-// not grow with the file.  The CSV columns: functions,small_bytes,
-// large_bytes,small_peak_kib,large_peak_kib,growth_kib,result.
+// not grow with the file.
 #include "bench.h"
 
 #include "rexx_call.h"
@@ -119,9 +118,6 @@ int memory_rows(const Options& opt)
     }
     std::printf("%-34s %14s %14s %10s  %s\n", "functions", ("peak " + size_text(sizes[0])).c_str(),
                 ("peak " + size_text(sizes[1])).c_str(), "growth", "target < 1024 KiB");
-    FILE* f = opt.csv.empty() ? nullptr : std::fopen(opt.csv.c_str(), "w");
-    if (f)
-        std::fprintf(f, "functions,small_bytes,large_bytes,small_peak_kib,large_peak_kib,growth_kib,result\n");
     bool all = true;
     for (size_t i = 0; i < std::size(kPackages); ++i) {
         const long small = peaks[0][i], large = peaks[1][i], growth = large - small;
@@ -130,12 +126,12 @@ int memory_rows(const Options& opt)
         all = all && ok;
         std::printf("%-34s %11ld KiB %11ld KiB %6ld KiB  %s\n", kPackages[i].functions, small, large,
                     growth, result);
-        if (f)
-            std::fprintf(f, "%s,%zu,%zu,%ld,%ld,%ld,%s\n", kPackages[i].functions, sizes[0], sizes[1],
-                         small, large, growth, !ok ? "failed" : growth < 1024 ? "met" : "missed");
     }
-    if (f)
-        std::fclose(f);
+    for (size_t i = 0; i < std::size(kPackages); ++i)
+        target_row(std::string(kPackages[i].functions) + ", peak growth from " + size_text(sizes[0]) +
+                       " to " + size_text(sizes[1]),
+                   "under 1024 KiB", std::to_string(peaks[1][i] - peaks[0][i]) + " KiB",
+                   peaks[1][i] - peaks[0][i] < 1024);
     return all ? 0 : 1;
 }
 
