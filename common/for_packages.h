@@ -11,6 +11,7 @@
 #include "gunzip_file.h"
 #include "gzip_file.h"
 #include "gzip_format.h"
+#include "registration.h"
 #include "holders.h"
 #include "result.h"
 #include "saa.h"
@@ -34,8 +35,8 @@ using rexxgz::bytes;
 using rexxgz::hand_over;
 using rexxgz::set_text_result;
 using rexxgz::kMaxResult;
-using rexxgz::saa_register;
-using rexxgz::saa_deregister;
+using rexxgz::load_functions;
+using rexxgz::unload_functions;
 
 // The file layer and the file functions' shared work.
 using rexxgz::Descriptor;

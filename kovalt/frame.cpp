@@ -35,20 +35,10 @@ using namespace kovalt;
 
 REXXGZ_EXPORT ULONG APIENTRY KVTLOADFUNCS(REXXGZ_PARAMS)
 {
-    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
-        return kIncorrectCall;
-    // Refusals (a name already registered, no interpreter running) are not
-    // reported: every row is tried.
-    for (const char* name : kFunctions)
-        saa_register(name, kModule, name);
-    return kAccepted;
+    return load_functions(argc, argv, retstr, kFunctions, kModule);
 }
 
 REXXGZ_EXPORT ULONG APIENTRY KVTUNLOADFUNCS(REXXGZ_PARAMS)
 {
-    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
-        return kIncorrectCall;
-    for (const char* name : kFunctions)
-        saa_deregister(name);
-    return kAccepted;
+    return unload_functions(argc, argv, retstr, kFunctions);
 }

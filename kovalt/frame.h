@@ -32,7 +32,6 @@ using namespace rexxgz::for_packages;
 // requires (begin_call); every export empties its result first.  The files
 // are source, target and an optional level; the strings data and an optional
 // level, or the member.
-inline constexpr CallForm kRegistrationCall{0, 0, 0, OnEntry::empty_result};
 inline constexpr CallForm kDeflateFileCall{2, 3, 2, OnEntry::empty_result};
 inline constexpr CallForm kInflateFileCall{2, 2, 2, OnEntry::empty_result};
 inline constexpr CallForm kDeflateStringCall{1, 2, 1, OnEntry::empty_result};

@@ -31,22 +31,12 @@ ULONG report(PRXSTRING retstr, size_t room, Status status)
 
 using namespace tamwick;
 
-// The loader and unloader leave an empty result whether or not the call is
-// accepted, and ignore what Regina answers for each name.
 REXXGZ_EXPORT ULONG APIENTRY TMWKLOADFUNCS(REXXGZ_PARAMS)
 {
-    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
-        return kIncorrectCall;
-    for (const char* name : kFunctions)
-        saa_register(name, kModule, name);
-    return kAccepted;
+    return load_functions(argc, argv, retstr, kFunctions, kModule);
 }
 
 REXXGZ_EXPORT ULONG APIENTRY TMWKUNLOADFUNCS(REXXGZ_PARAMS)
 {
-    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
-        return kIncorrectCall;
-    for (const char* name : kFunctions)
-        saa_deregister(name);
-    return kAccepted;
+    return unload_functions(argc, argv, retstr, kFunctions);
 }

@@ -34,7 +34,6 @@ using namespace rexxgz::for_packages;
 // retstr exactly as passed: the file functions require their two names and
 // ignore what follows, the string functions require every argument, since
 // each in turn supplies the data.
-inline constexpr CallForm kRegistrationCall{0, 0, 0, OnEntry::empty_result};
 inline constexpr CallForm kFileCall{2, kAnyCount, 2, OnEntry::keep_result};
 inline constexpr CallForm kStringCall{2, kAnyCount, kAnyCount, OnEntry::keep_result};
 
