@@ -47,10 +47,6 @@ void target_row(const std::string& row, const std::string& goal, const std::stri
 int memory_rows(const Options& opt);  // memory.cpp
 int path_rows(const Options& opt);    // paths.cpp
 
-// The memory rows' child (memory.cpp): argv = package ("kovalt" or
-// "tamwick"), library, source, gzip file, output.
-int rss_child(int argc, char** argv);
-
 // The data, made by the benchmark itself or read from files that every
 // Debian machine has, and the checks, made outside the timed runs, that a
 // result holds them: a fast wrong answer must never show up as a good ratio.
@@ -87,9 +83,8 @@ bool member_holds(std::string_view member, std::string_view data);
 // or emptied) where it is not null.  Returns the process id, or -1.
 pid_t start(const std::vector<std::string>& argv, int in, int out, const char* output);
 
-// Waits for `pid`; true when it exited with status 0.  `peak_kib`, when
-// given, receives the process's peak resident size.
-bool finished(pid_t pid, long* peak_kib = nullptr);
+// Waits for `pid`; true when it exited with status 0.
+bool finished(pid_t pid);
 
 // start and finished: `argv` with its output to `output`, or with the
 // standard streams of this process when `output` is null.

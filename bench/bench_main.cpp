@@ -210,9 +210,6 @@ int table(const Options& opt)
 int main(int argc, char** argv)
 {
     using namespace bench;
-    if (argc >= 2 && std::string(argv[1]) == "--rss-child")
-        return rss_child(argc - 2, argv + 2);
-
     Options opt;
     opt.self = "/proc/self/exe";
     char self[4096];

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,15 +45,11 @@ pid_t start(const std::vector<std::string>& argv, int in, int out, const char* o
     return rc == 0 ? pid : -1;
 }
 
-bool finished(pid_t pid, long* peak_kib)
+bool finished(pid_t pid)
 {
     int status = 0;
-    rusage usage{};
-    const bool ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
-                    WEXITSTATUS(status) == 0;
-    if (peak_kib)
-        *peak_kib = usage.ru_maxrss;
-    return ok;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 bool run_command(const std::vector<std::string>& argv, const char* output)
