@@ -95,7 +95,8 @@ struct Run {
     uLong crc = 0;
 };
 
-// Feeds `in` and drains `out` until both are done.
+// Feeds `in` and drains `out` until both are done; false after a minute
+// without progress (a reader that stopped reading a FIFO it holds open).
 bool pump(Fd& in, Fd& out, const std::string& bytes, Run* run)
 {
     std::vector<unsigned char> buf(1 * MiB);
@@ -104,7 +105,7 @@ bool pump(Fd& in, Fd& out, const std::string& bytes, Run* run)
         return false;
     while (in.fd >= 0 || out.fd >= 0) {
         pollfd fds[2] = {{in.fd, POLLOUT, 0}, {out.fd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        if (poll(fds, 2, 60 * 1000) <= 0)
             return false;
         if (fds[0].revents) {
             const ssize_t w = write(in.fd, bytes.data() + fed, bytes.size() - fed);
