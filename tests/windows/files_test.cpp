@@ -42,6 +42,11 @@ struct Pair {
     FileFunction decompress;
 };
 
+std::string row_name(const Pair& p)
+{
+    return rexxtest::row_name(p.compress) + "_" + rexxtest::row_name(p.decompress);
+}
+
 class RoundTrip : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(RoundTrip, GivesBackEveryByte)
@@ -75,9 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     FileFunctions, RoundTrip,
     ::testing::Values(Pair{kKvtDeflateFile, kKvtInflateFile}, Pair{kTmwkFile, kDetmwkFile},
                       Pair{kKvtDeflateFile, kDetmwkFile}, Pair{kTmwkFile, kKvtInflateFile}),
-    [](const ::testing::TestParamInfo<Pair>& info) {
-        return std::string(info.param.compress.entry) + "_" + info.param.decompress.entry;
-    });
+    rexxtest::RowName());
 
 // A source that is not gzip data is copied as it is by both decompressors,
 // byte for byte: nothing is translated on the way in or out.

@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"SourceIsADirectory",
                  [] { ::mkdir(scratch("dir").c_str(), 0777); },
                  {Arg(scratch("dir")), Arg(scratch("dst"))}, "1", nullptr},
+        // The source is read before the target name is looked at.
+        FileCase{"UnreadableSourceBeforeATargetNameThatNamesNoFile",
+                 [] { ::mkdir(scratch("dir").c_str(), 0777); },
+                 {Arg(scratch("dir")), Arg(with_zero(scratch("dst")))}, "1", nullptr},
         FileCase{"TargetInMissingDirectory", source,
                  {Arg(scratch("src")), Arg(scratch("no/such/dir/dst"))}, "2", source_unchanged},
         FileCase{"TargetNameWithZeroByteNamesNoFile",
