@@ -6,7 +6,6 @@
 //    the same readers of a build without the fast engines (--zlib-only
 //    LIBDIR: the lib/ folder of a build with -DREXXGZ_FAST_ENGINES=OFF).
 #include "bench.h"
-#include "reference.h"
 
 #include "gzip_ref.h"
 
@@ -86,8 +85,8 @@ struct Job {
     std::string target;         // the target file
 };
 
-// What one run gave: its seconds and peak, and for a target pipe the bytes
-// drained and their CRC-32.
+// What one run gave: its seconds, and for a target pipe the bytes drained
+// and their CRC-32.
 struct Run {
     bool ok = false;
     double seconds = 0;
