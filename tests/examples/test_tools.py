@@ -24,6 +24,9 @@ import time
 import unittest
 
 REXX = shlex.split(os.environ.get("REXX", "regina"))
+# The tools take each argument apart, blanks and all, under regina -a (as
+# their #! lines run them) and under ooRexx.
+TOOL = REXX if os.environ.get("OOREXX_REXX") else [*REXX, "-a"]
 SCRATCH = pathlib.Path(os.environ.get("TEST_SCRATCH", "."))
 EXAMPLES = pathlib.Path(sys.argv.pop(1)).resolve()
 LINUX_ONLY = "--linux-only" in sys.argv
@@ -58,7 +61,7 @@ class Case(unittest.TestCase):
                 old.unlink()
 
     def tool(self, name, *args, stdin=None):
-        return subprocess.run([*REXX, str(EXAMPLES / name), *args], cwd=self.dir,
+        return subprocess.run([*TOOL, str(EXAMPLES / name), *args], cwd=self.dir,
                               input=stdin, capture_output=True, env=ENV, timeout=120)
 
     def put(self, name, data):
@@ -183,7 +186,9 @@ class KvtGzip(Case):
                 run = self.tool("kvtgzip.rexx", "-df", "x.gz")
                 self.assertEqual(run.returncode, 1)
                 self.assertIn(b"x.gz: cannot be decompressed", run.stderr)
-                self.assertIn(b"x was removed", run.stderr)
+                # Only a target that held data is told of: the one before
+                # went with -f, as gzip -f removes it.
+                self.assertEqual(b"the unfinished x was removed" in run.stderr, source is late)
                 self.assertFalse(target.exists())
 
     def test_a_name_that_cmd_would_change(self):
@@ -318,7 +323,7 @@ class AgainstGzip(Case):
         for who in ("gzip", "kvtgzip"):
             folder = self.dir / who
             self.make_fixtures(folder)
-            words = ["gzip"] if who == "gzip" else [*REXX, str(EXAMPLES / "kvtgzip.rexx")]
+            words = ["gzip"] if who == "gzip" else [*TOOL, str(EXAMPLES / "kvtgzip.rexx")]
             run = subprocess.run(words + args, cwd=folder, input=stdin or b"",
                                  capture_output=True, env=ENV, timeout=120)
             runs[who] = (run.returncode, unzipped(run.stdout), tree(folder), run.stderr)
@@ -460,7 +465,7 @@ class OnlyLinux(Case):
         tmp = self.dir / "tmp"
         tmp.mkdir(exist_ok=True)
         env = dict(ENV, TMPDIR=str(tmp))
-        return tmp, subprocess.Popen([*REXX, str(EXAMPLES / "tmwkcat.rexx"), *args],
+        return tmp, subprocess.Popen([*TOOL, str(EXAMPLES / "tmwkcat.rexx"), *args],
                                      cwd=self.dir, env=env, start_new_session=True, **kw)
 
     def test_streams_to_a_pipe_and_ends_when_its_reader_goes(self):
@@ -483,33 +488,40 @@ class OnlyLinux(Case):
         self.assertEqual(self.get("out"), TEXT + NOISE + TEXT)
         self.assertEqual(list(tmp.iterdir()), [])
 
-    def test_ctrl_c_removes_the_temporary_file(self):
-        self.put("big.gz", gzip("-1", "-c", data=NOISE * 200))
-        names = ["big.gz"] * 20
-        with open(self.dir / "out", "wb") as out:
-            tmp, run = self.run_with_tmpdir(names, stdout=out, stderr=subprocess.PIPE)
-            for _ in range(200):
-                if list(tmp.iterdir()):
+    def test_ctrl_c_leaves_whole_files_in_the_output(self):
+        """Ctrl-C takes effect between two files (a call runs to its end):
+        a regular file given as standard output holds the data of whole
+        files, and the message says so."""
+        data = NOISE * 200
+        self.put("big.gz", gzip("-1", "-c", data=data))
+        out_path = self.dir / "out"
+        with open(out_path, "wb") as out:
+            tmp, run = self.run_with_tmpdir(["big.gz"] * 20, stdout=out, stderr=subprocess.PIPE)
+            for _ in range(400):
+                if out_path.stat().st_size > 0:
                     break
-                time.sleep(0.05)
-            self.assertNotEqual(list(tmp.iterdir()), [])
-            time.sleep(0.3)          # into the decompressing
+                time.sleep(0.01)
             os.killpg(run.pid, signal.SIGINT)   # as Ctrl-C does, to the whole group
             err = run.communicate(timeout=60)[1]
         self.assertEqual(run.returncode, 130, err)
-        self.assertIn(b"interrupted", err)
+        self.assertIn(b"interrupted; the output holds the data decompressed before", err)
+        got = self.get("out")
+        self.assertGreater(len(got), 0)
+        self.assertEqual(got, data * (len(got) // len(data)))
+        self.assertLess(len(got), len(data) * 20)
         self.assertEqual(list(tmp.iterdir()), [])
 
     def test_kvtgzip_ctrl_c_removes_the_unfinished_target(self):
-        """A target is readable by its owner alone while it is written, and
-        the one being written when Ctrl-C comes is removed; those done are
-        complete gzip files."""
+        """The target of a file that others cannot read is readable by its
+        owner alone while it is written (the umask is 022), and the one
+        being written when Ctrl-C comes is removed; those done are complete
+        gzip files."""
         names = [f"big{i}" for i in range(8)]
         for name in names:
             self.put(name, NOISE * 100)
-            os.chmod(self.dir / name, 0o644)
-        run = subprocess.Popen([*REXX, str(EXAMPLES / "kvtgzip.rexx"), "-9", *names], cwd=self.dir,
-                               env=ENV, start_new_session=True, stderr=subprocess.PIPE)
+            os.chmod(self.dir / name, 0o640)
+        run = subprocess.Popen([*TOOL, str(EXAMPLES / "kvtgzip.rexx"), "-9", *names], cwd=self.dir,
+                               env=ENV, start_new_session=True, stderr=subprocess.PIPE, umask=0o022)
         modes = set()
         for _ in range(400):
             for target in self.dir.glob("big*.gz"):
@@ -525,12 +537,12 @@ class OnlyLinux(Case):
         self.assertEqual(run.returncode, 130, err)
         self.assertIn(b"interrupted", err)
         self.assertIn(0o600, modes)
-        self.assertLessEqual(modes, {0o600, 0o644})
+        self.assertLessEqual(modes, {0o600, 0o640})
         left = sorted(self.dir.glob("big*.gz"))
         self.assertLess(len(left), len(names))
         for target in left:
             self.assertEqual(gzip("-dc", str(target)), NOISE * 100, target.name)
-            self.assertEqual(target.stat().st_mode & 0o777, 0o644, target.name)
+            self.assertEqual(target.stat().st_mode & 0o777, 0o640, target.name)
 
 
 class Tools(Case):
