@@ -160,6 +160,8 @@ gzipOne: procedure expose force verbose toStdout current windows oorexx umask te
   info = fileInfo(source)
   problem = refused(source, info, force | toStdout)
   if problem > 0 then return problem
+  why = reason(source)
+  if why \== '' then return error(source': cannot be read'why)
   if toStdout then do
     if toTerminal() & \force then return error('compressed data not written to a terminal; use -f to force')
     return streamed(kvtDeflateFile(source, '/dev/stdout', level), source, 'read')
@@ -201,6 +203,8 @@ gunzipOne: procedure expose force verbose toStdout current windows oorexx umask 
   end
   problem = refused(source, info, force | toStdout)
   if problem > 0 then return problem
+  why = reason(source)
+  if why \== '' then return error(source': cannot be read'why)
   wrong = header(source)
   if wrong \== '' then return error(source':' wrong)
   if toStdout then return streamed(kvtInflateFile(source, '/dev/stdout'), source, 'decompressed')
@@ -234,6 +238,8 @@ testOne: procedure expose verbose windows oorexx current
   else do
     problem = refused(source, fileInfo(source), 1)
     if problem > 0 then return problem
+    why = reason(source)
+    if why \== '' then return error(source': cannot be read'why)
     wrong = header(source)
     if wrong \== '' then return error(source':' wrong)
   end
@@ -334,30 +340,29 @@ unfinished: procedure expose current windows oorexx
    after the last complete member, all of whose data are in target.  A fault
    inside a member keeps only the whole blocks of 32768 bytes decoded before
    it, so a target of another length holds everything.  At a multiple of
-   32768, the source must end its data with the trailer (CRC-32 and length)
-   of target's last bytes, as one member, with no gzip header after it. */
+   32768, the source must end its data, before the junk and within its last
+   64 KiB, with the trailer (CRC-32 and length) of target's last bytes, and
+   no gzip header may follow; a few such places are tried, the nearest to
+   the end first, and a last member of more than 64 MiB is not. */
 endsInJunk: procedure expose current windows oorexx
   parse arg source, target
   if fileInfo(target) == '' then return 0
   plain = size(target)
   if plain // 32768 \= 0 then return 1
   limit = 64 * 1024 * 1024
-  if plain > limit then return 0
   packed = size(source)
-  from = max(1, packed - 1024 * 1024 + 1)
+  from = max(1, packed - 65536 - 8 + 1)
   tail = charin(source, from, packed - from + 1)
   call stream source, 'c', 'close'
-  isize = reverse(right(d2c(plain), 4, '00'x))
-  at = pos(isize, tail)
-  if at < 5 then return 0
-  data = ''
-  if plain > 0 then data = charin(target, 1, plain)
-  call stream target, 'c', 'close'
-  trailer = right(kvtDeflateString(data, 1), 8)
-  do while at >= 5
-    junk = substr(tail, at + 4)
-    if substr(tail, at - 4, 8) == trailer & junk \== '' & left(junk, 2) \== '1F8B'x then return 1
-    at = pos(isize, tail, at + 1)
+  tries = 0
+  do at = length(tail) - 4 to 5 by -1 while tries < 8
+    last = c2d(reverse(substr(tail, at, 4)))
+    if last > plain | last > limit | substr(tail, at + 4, 2) == '1F8B'x then iterate
+    tries = tries + 1
+    data = ''
+    if last > 0 then data = charin(target, plain - last + 1, last)
+    call stream target, 'c', 'close'
+    if substr(tail, at - 4, 8) == right(kvtDeflateString(data, 1), 8) then return 1
   end
   return 0
 

@@ -55,8 +55,8 @@ class Case(unittest.TestCase):
         self.dir = SCRATCH / self.id().split(".", 1)[1]
         self.dir.mkdir(parents=True, exist_ok=True)
         for old in self.dir.iterdir():
-            if old.is_dir():
-                old.rmdir()
+            if old.is_dir() and not old.is_symlink():
+                shutil.rmtree(old)
             else:
                 old.unlink()
 
@@ -216,24 +216,50 @@ class KvtGzip(Case):
                 self.assertEqual(run.returncode, code)
                 self.assertIn(text, getattr(run, stream))
 
-# The files every row of AgainstGzip starts from: name -> (bytes, mode,
-# modification time); None for a folder.
+GOOD = gzip_module.compress(TEXT, mtime=0)
+# A member of 65536 bytes: what a damaged member leaves is whole blocks of
+# 32768 bytes, so that junk after this one must be told by its trailer.
+BLOCKS = gzip_module.compress(NOISE[:65536], mtime=0)
+# The files every row of the tables starts from: name -> (bytes, mode,
+# modification time); None for a folder; ("symlink", to) and ("hard link",
+# to) for a link to a file made before it.
 FIXTURES = {
     "f": (TEXT, 0o640, 1577934245),
     "p": (NOISE, 0o600, 1500000000),
-    "g.gz": (None, 0o604, 1400000000),          # the gzip of TEXT, made below
-    "cut.gz": (None, 0o644, 1400000000),        # g.gz cut short
+    "g.gz": (GOOD, 0o604, 1400000000),
+    "cut.gz": (GOOD[: len(GOOD) // 2], 0o644, 1400000000),
     "head.gz": (b"\x1f\x8b\x08\x00", 0o644, 1400000000),
     "junk.gz": (b"not gzip at all\n", 0o644, 1400000000),
+    "tail.gz": (GOOD + b"junk after the data\n", 0o644, 1400000000),
+    "zeros.gz": (GOOD + bytes(10) + b"junk", 0o644, 1400000000),
+    "blocks.gz": (BLOCKS + b"junk", 0o644, 1400000000),
+    "blocks2.gz": (BLOCKS + BLOCKS + b"junk", 0o644, 1400000000),
+    "method.gz": (GOOD + b"\x1f\x8b\x09\x00 not deflate", 0o644, 1400000000),
+    "UP.GZ": (GOOD, 0o644, 1400000000),
+    "a.tgz": (GOOD, 0o644, 1400000000),
+    "my file": (TEXT, 0o644, 1400000000),
+    "my g.gz": (GOOD, 0o644, 1400000000),
+    "secret": (TEXT, 0o000, 1400000000),
+    "secret.gz": (GOOD, 0o000, 1400000000),
+    "empty": (b"", 0o644, 1400000000),
+    "big.gz": (gzip_module.compress(TEXT[:1000] * 1000, mtime=0), 0o644, 1400000000),
+    "l": ("symlink", "f"),
+    "lg.gz": ("symlink", "g.gz"),
+    "h1": (NOISE[:5000], 0o644, 1400000000),
+    "h2": ("hard link", "h1"),
+    "hg.gz": (GOOD, 0o644, 1400000000),
+    "hg2.gz": ("hard link", "hg.gz"),
     "plain": (b"no suffix\n", 0o644, 1400000000),
     "old": (b"old source\n", 0o644, 1400000000),
     "old.gz": (b"keep me", 0o644, 1300000000),
     "head": (b"an older head\n", 0o644, 1300000000),
     "d": None,
 }
-# (case, the arguments of both, standard input or None).  gzip removes its
-# source unless -k is given; kvtgzip always keeps it, so every row that
-# writes a file keeps its source.
+# (case, the arguments of both, standard input or None[, how]).  gzip
+# removes its source unless -k is given; kvtgzip always keeps it, so every
+# row that writes a file keeps its source.  how: "/dev/full" as standard
+# output, "full disk" for a file system with no room left, "as nobody" for
+# a user that cannot read the files of mode 000.
 GZIP_ROWS = [
     ("compress", ["-k", "f"], None),
     ("private file", ["-k", "p"], None),
@@ -249,16 +275,26 @@ GZIP_ROWS = [
     ("decompress", ["-dk", "g.gz"], None),
     ("decompress, name without suffix", ["-dk", "g"], None),
     ("decompress to standard output", ["-dc", "g.gz"], None),
-    ("decompress standard input", ["-d"], "g.gz"),
-    ("decompress - to standard output", ["-dc", "-"], "g.gz"),
+    ("decompress standard input", ["-d"], GOOD),
+    ("decompress - to standard output", ["-dc", "-"], GOOD),
+    ("decompress, verbose", ["-dkv", "g.gz"], None),
+    ("decompress, upper case suffix", ["-dk", "UP.GZ"], None),
+    ("decompress, tgz", ["-dk", "a.tgz"], None),
+    ("already tgz", ["-k", "a.tgz"], None),
     ("test", ["-t", "g.gz"], None),
     ("test, cut short", ["-t", "cut.gz"], None),
     ("test, not gzip", ["-t", "junk.gz"], None),
+    ("test, empty", ["-t", "empty"], None),
     ("target exists", ["-k", "old"], None),
     ("target exists, forced", ["-kf", "old"], None),
     ("decompress, target exists", ["-dk", "head.gz"], None),
     ("decompress, header cut short, forced", ["-dkf", "head.gz"], None),
     ("decompress, cut short", ["-dk", "cut.gz"], None),
+    ("decompress, junk after the data", ["-dk", "tail.gz"], None),
+    ("decompress, zeros and junk after the data", ["-dk", "zeros.gz"], None),
+    ("decompress, junk after whole blocks", ["-dk", "blocks.gz"], None),
+    ("decompress, junk after two members of whole blocks", ["-dk", "blocks2.gz"], None),
+    ("decompress, a member of another method after the data", ["-dk", "method.gz"], None),
     ("missing", ["-k", "nofile"], None),
     ("folder", ["-k", "d"], None),
     ("folder and missing", ["-k", "d", "nofile"], None),
@@ -266,7 +302,62 @@ GZIP_ROWS = [
     ("decompress, not gzip", ["-dk", "junk.gz"], None),
     ("decompress, unknown suffix", ["-dk", "plain"], None),
     ("unknown option", ["-x", "f"], None),
+    ("a name with a blank", ["-k", "my file"], None),
+    ("decompress, a name with a blank", ["-dk", "my g.gz"], None),
+    ("a symbolic link", ["-k", "l"], None),
+    ("a symbolic link, forced", ["-kf", "l"], None),
+    ("a symbolic link to standard output", ["-c", "l"], None),
+    ("decompress, a symbolic link", ["-dk", "lg.gz"], None),
+    ("test, a symbolic link", ["-t", "lg.gz"], None),
+    ("a hard link", ["-k", "h1"], None),
+    ("a hard link, forced", ["-kf", "h2"], None),
+    ("a hard link to standard output", ["-c", "h1"], None),
+    ("decompress, a hard link", ["-dk", "hg.gz"], None),
+    ("unreadable source", ["-k", "secret"], None, "as nobody"),
+    ("decompress, unreadable source", ["-dk", "secret.gz"], None, "as nobody"),
+    ("to standard output, the device full", ["-c", "f"], None, "/dev/full"),
+    ("decompress to standard output, the device full", ["-dc", "g.gz"], None, "/dev/full"),
+    ("compress, the disk full", ["-k", "f"], None, "full disk"),
+    ("decompress, the disk full", ["-dk", "big.gz"], None, "full disk"),
 ]
+# (case, tmwkcat's arguments, zcat's, standard input or None[, how]):
+# zcat takes no -o, so for tmwkcat -o out, zcat's standard output is the
+# file out (how "into out").
+ZCAT_ROWS = [
+    ("decompress", ["g.gz"], ["g.gz"], None),
+    ("several files", ["g.gz", "big.gz"], ["g.gz", "big.gz"], None),
+    ("into a file", ["-o", "out", "g.gz"], ["g.gz"], None, "into out"),
+    ("test", ["-t", "g.gz"], ["-t", "g.gz"], None),
+    ("test, cut short", ["-t", "cut.gz"], ["-t", "cut.gz"], None),
+    ("test, not gzip", ["-t", "junk.gz"], ["-t", "junk.gz"], None),
+    ("test, empty", ["-t", "empty"], ["-t", "empty"], None),
+    ("test, several", ["-t", "g.gz", "cut.gz", "big.gz"], ["-t", "g.gz", "cut.gz", "big.gz"], None),
+    ("a name with a blank", ["my g.gz"], ["my g.gz"], None),
+    ("a symbolic link", ["lg.gz"], ["lg.gz"], None),
+    ("unreadable source", ["secret.gz"], ["secret.gz"], None, "as nobody"),
+    ("the device full", ["g.gz"], ["g.gz"], None, "/dev/full"),
+    ("into the full device", ["-f", "-o", "/dev/full", "g.gz"], ["g.gz"], None, "/dev/full"),
+    ("the disk full", ["big.gz"], ["big.gz"], None, "full disk, into out"),
+    ("into a file, the disk full", ["-o", "out", "big.gz"], ["big.gz"], None, "full disk, into out"),
+]
+
+# Runs a command in a tmpfs mounted over nothing else, in a mount namespace
+# of its own: $1 the mount point, $2 the folder whose files are copied in
+# and, once the command has ended, copied back; $3 "out" when standard
+# output is the file out there; the rest is the command.  Every block but
+# those of the files copied in is taken by a filler file first.  Exit code
+# 125 when that could not be set up.
+FULL_DISK = r"""
+mount -t tmpfs -o size=4m,mode=0755 tmpfs "$1" && cp -a "$2/." "$1/" && cd "$1" || exit 125
+cat /dev/zero > .filler 2>/dev/null
+mount_point=$1 folder=$2 into=$3
+shift 3
+if [ "$into" = out ]; then "$@" > out; else "$@"; fi
+rc=$?
+rm -f .filler
+find "$folder" -mindepth 1 -delete && cp -a "$mount_point/." "$folder/" || exit 125
+exit $rc
+"""
 
 
 def unzipped(data):
@@ -279,73 +370,135 @@ def unzipped(data):
 
 def tree(folder):
     """What a row compares: each entry's kind, mode, whole-second
-    modification time, owner and (decompressed) data."""
+    modification time, owner and (decompressed) data; a link's target."""
     seen = {}
     for entry in sorted(folder.iterdir()):
         st = entry.lstat()
-        data = None if entry.is_dir() else unzipped(entry.read_bytes())
+        if entry.is_symlink():
+            data = os.readlink(entry)
+        elif entry.is_dir():
+            data = None
+        else:
+            data = unzipped(entry.read_bytes())
         seen[entry.name] = (entry.is_dir(), oct(st.st_mode & 0o7777), int(st.st_mtime),
-                            st.st_uid, st.st_gid, data)
+                            st.st_uid, st.st_gid, st.st_nlink, data)
     return seen
 
 
-class AgainstGzip(Case):
-    """Each row runs the gzip command and kvtgzip with the same arguments
-    on copies of the same files, and compares the exit codes, what each
-    wrote to standard output (decompressed) and the files left: their
-    names, modes, times, owners and data."""
-
-    def make_fixtures(self, folder):
-        shutil.rmtree(folder, ignore_errors=True)
-        folder.mkdir()
-        good = gzip_module.compress(TEXT, mtime=0)
-        for name, fixture in FIXTURES.items():
-            if fixture is None:
-                (folder / name).mkdir()
-                os.utime(folder / name, (1400000000, 1400000000))
-                continue
+def make_fixtures(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir()
+    for name, fixture in FIXTURES.items():
+        path = folder / name
+        if fixture is None:
+            path.mkdir()
+            os.utime(path, (1400000000, 1400000000))
+        elif fixture[0] == "symlink":
+            path.symlink_to(fixture[1])
+            os.utime(path, (1400000000, 1400000000), follow_symlinks=False)
+        elif fixture[0] == "hard link":
+            os.link(folder / fixture[1], path)
+        else:
             data, mode, mtime = fixture
-            if name == "g.gz":
-                data = good
-            elif name == "cut.gz":
-                data = good[: len(good) // 2]
-            (folder / name).write_bytes(data)
-            os.chmod(folder / name, mode)
-            os.utime(folder / name, (mtime, mtime))
-        if os.geteuid() == 0:
-            # Only root may give a file away; then the owner is kept too.
-            os.chown(folder / "f", 65534, 65534)
+            path.write_bytes(data)
+            os.chmod(path, mode)
+            os.utime(path, (mtime, mtime))
+    if os.geteuid() == 0:
+        # Only root may give a file away; then the owner is kept too.
+        os.chown(folder / "f", 65534, 65534)
 
-    def row(self, args, stdin):
-        if isinstance(stdin, str):
-            stdin = gzip_module.compress(TEXT, mtime=0)
+
+def can_mount():
+    """'' when a tmpfs can be mounted in a mount namespace of our own, else
+    why not."""
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        return "a full file system is a tmpfs mounted in a private mount namespace, which needs root"
+    probe = subprocess.run(["unshare", "--mount", "sh", "-c", 'mount -t tmpfs tmpfs "$1"', "sh",
+                            str(SCRATCH)], capture_output=True)
+    return "" if probe.returncode == 0 else f"no tmpfs can be mounted: {probe.stderr.decode()!r}"
+
+
+class SideBySide(Case):
+    """Each row runs a tool of ours and the command it stands for, on copies
+    of the same files, and compares the exit codes, what each wrote to
+    standard output (decompressed) and the files left: their names, modes,
+    times, owners, links and data."""
+
+    def run_in(self, folder, words, stdin, how):
+        """words run in folder, the way how says: (exit code, standard
+        output, standard error)."""
+        into = "out" if how and "into out" in how else ""
+        output = subprocess.PIPE
+        if how == "as nobody" and os.geteuid() == 0:
+            if not shutil.which("setpriv"):
+                self.skipTest("root reads every file: a user that cannot needs setpriv")
+            os.chown(folder, 65534, 65534)
+            words = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *words]
+        if how and how.startswith("full disk"):
+            why = can_mount()
+            if why:
+                self.skipTest(why)
+            mount_point = self.dir / (folder.name + ".mnt")
+            mount_point.mkdir(exist_ok=True)
+            words = ["unshare", "--mount", "sh", "-c", FULL_DISK, "sh", str(mount_point),
+                     str(folder), into, *words]
+        elif into:
+            output = open(folder / "out", "wb")
+        elif how == "/dev/full":
+            output = open("/dev/full", "wb")
+        try:
+            run = subprocess.run(words, cwd=folder, input=stdin or b"", stdout=output,
+                                 stderr=subprocess.PIPE, env=ENV, timeout=120)
+        finally:
+            if output is not subprocess.PIPE:
+                output.close()
+        if how and how.startswith("full disk") and run.returncode == 125:
+            self.fail(f"no full file system could be set up: {run.stderr!r}")
+        return run.returncode, run.stdout or b"", run.stderr
+
+    def compare(self, theirs, ours, stdin, how, our_how):
+        """Runs theirs (words) the way how says and ours (the tool and its
+        arguments) the way our_how says, and compares them."""
         runs = {}
-        for who in ("gzip", "kvtgzip"):
+        for who, words, way in (("theirs", theirs, how),
+                                ("ours", [*TOOL, str(EXAMPLES / ours[0]), *ours[1:]], our_how)):
             folder = self.dir / who
-            self.make_fixtures(folder)
-            words = ["gzip"] if who == "gzip" else [*TOOL, str(EXAMPLES / "kvtgzip.rexx")]
-            run = subprocess.run(words + args, cwd=folder, input=stdin or b"",
-                                 capture_output=True, env=ENV, timeout=120)
-            runs[who] = (run.returncode, unzipped(run.stdout), tree(folder), run.stderr)
-        want, got = runs["gzip"], runs["kvtgzip"]
-        self.assertEqual(got[0], want[0], f"exit code; gzip said {want[3]!r}, kvtgzip {got[3]!r}")
+            make_fixtures(folder)
+            code, out, err = self.run_in(folder, words, stdin, way)
+            runs[who] = (code, unzipped(out), tree(folder), err)
+        want, got = runs["theirs"], runs["ours"]
+        self.assertEqual(got[0], want[0], f"exit code; {theirs[0]} said {want[3]!r}, we {got[3]!r}")
         self.assertEqual(got[1], want[1], "standard output")
         self.assertEqual(sorted(got[2]), sorted(want[2]), "the files left")
         for name in want[2]:
-            self.assertEqual(got[2][name], want[2][name], f"{name}: kind, mode, time, owner, data")
+            self.assertEqual(got[2][name], want[2][name], f"{name}: kind, mode, time, owner, links, data")
+        return got[3]
 
 
-def add_rows(case, rows, method):
+class AgainstGzip(SideBySide):
+    def row(self, args, stdin, how=None):
+        self.compare(["gzip", *args], ["kvtgzip.rexx", *args], stdin, how, how)
+
+
+class AgainstZcat(SideBySide):
+    def row(self, ours, theirs, stdin, how=None):
+        # With -o, tmwkcat names out itself.
+        our_how = how.replace("into out", "").strip(", ") or None if how and "-o" in ours else how
+        self.compare(["zcat", *theirs], ["tmwkcat.rexx", *ours], stdin, how, our_how)
+
+
+def add_rows(case, rows):
     """One test method per row of the table, so that one row can run alone
     (test_tools.py EXAMPLES AgainstGzip.test_compress)."""
-    for name, args, stdin in rows:
-        def test(self, args=args, stdin=stdin):
-            getattr(self, method)(args, stdin)
-        test.__doc__ = f"{name}: {' '.join(args) or '(no arguments)'}"
+    for name, *row in rows:
+        def test(self, row=row):
+            self.row(*row)
+        test.__doc__ = f"{name}: {' '.join(row[0]) or '(no arguments)'}"
         setattr(case, "test_" + name.replace(" ", "_").replace(",", "").replace("-", "dash").replace(".", "dot"), test)
 
 
-add_rows(AgainstGzip, GZIP_ROWS, "row")
+add_rows(AgainstGzip, GZIP_ROWS)
+add_rows(AgainstZcat, ZCAT_ROWS)
 
 
 class TmwkCat(Case):
@@ -553,10 +706,10 @@ class Tools(Case):
 
 
 def load_tests(loader, standard_tests, pattern):
-    """OnlyLinux and AgainstGzip (the gzip command, Unix modes) with
+    """OnlyLinux, AgainstGzip and AgainstZcat (gzip's commands, Unix modes) with
     --linux-only, every other case without it."""
     suite = unittest.TestSuite()
-    for case in (OnlyLinux, AgainstGzip) if LINUX_ONLY else (KvtGzip, TmwkCat, Tools):
+    for case in (OnlyLinux, AgainstGzip, AgainstZcat) if LINUX_ONLY else (KvtGzip, TmwkCat, Tools):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
