@@ -125,6 +125,15 @@ class KvtGzip(Case):
         self.assertIn(b"a: ", run.stderr)
         self.assertIn(b"written to a.gz", run.stderr)
 
+    def test_verbose_sizes_run_from_source_to_target(self):
+        self.put("t", TEXT)
+        packed = len(gzip("-c", data=TEXT))
+        for args, sizes in ((["-v", "t"], (len(TEXT), packed)), (["-dvf", "t.gz"], (packed, len(TEXT)))):
+            with self.subTest(args=args):
+                run = self.tool("kvtgzip.rexx", *args)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn(b"(%d -> %d bytes)" % sizes, run.stderr)
+
     def test_refuses_to_overwrite_without_f(self):
         self.put("t.txt", TEXT)
         self.put("t.txt.gz", b"keep me")
@@ -429,11 +438,10 @@ class SideBySide(Case):
         output, standard error)."""
         into = "out" if how and "into out" in how else ""
         output = subprocess.PIPE
-        if how == "as nobody" and os.geteuid() == 0:
-            if not shutil.which("setpriv"):
+        if how == "as nobody":
+            words = as_nobody(words, folder)
+            if words is None:
                 self.skipTest("root reads every file: a user that cannot needs setpriv")
-            os.chown(folder, 65534, 65534)
-            words = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *words]
         if how and how.startswith("full disk"):
             why = can_mount()
             if why:
@@ -610,9 +618,59 @@ class TmwkCat(Case):
             self.assertEqual((run.returncode, run.stdout), (0, b"data"))
 
 
+def as_nobody(words, folder):
+    """words run as a user that cannot read a file of mode 000, and owns
+    folder: as they are for a user that is not root, through setpriv as
+    nobody for root; None when root has no setpriv."""
+    if os.geteuid() != 0:
+        return words
+    if not shutil.which("setpriv"):
+        return None
+    os.chown(folder, 65534, 65534)
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *words]
+
+
 class OnlyLinux(Case):
-    """Standard output named /dev/stdout, SIGPIPE and Ctrl-C: Linux alone
-    has them."""
+    """Standard output named /dev/stdout, SIGPIPE and Ctrl-C, /dev/full and
+    Unix modes: Linux alone has them."""
+
+    def test_kvtgzip_says_what_failed(self):
+        """(arguments, mode of t, what is said, what must not be): the
+        messages of a source that cannot be read, a folder that takes no
+        file, and a full standard output."""
+        rows = [
+            (["t"], 0o000, b"t: cannot be read (Permission denied)", b"removed"),
+            (["-d", "t.gz"], 0o000, b"t.gz: cannot be read (Permission denied)", b"removed"),
+            (["ro/t"], 0o644, b"ro/t.gz: cannot be created or written", b"sh:"),
+            (["-c", "t"], 0o644, b"standard output cannot be written", b"finished"),
+        ]
+        for args, mode, said, unsaid in rows:
+            with self.subTest(args=args):
+                for name in ("t", "t.gz", "ro/t", "ro/t.gz", "ro"):
+                    path = self.dir / name
+                    if path.is_dir():
+                        os.chmod(path, 0o755)
+                        shutil.rmtree(path)
+                    elif path.exists():
+                        path.unlink()
+                (self.dir / "ro").mkdir()
+                for name in ("t", "ro/t"):
+                    self.put(name, TEXT)
+                self.put("t.gz", gzip("-c", data=TEXT))
+                for name in ("t", "t.gz"):
+                    os.chmod(self.dir / name, mode)
+                os.chmod(self.dir / "ro", 0o555)
+                words = as_nobody([*TOOL, str(EXAMPLES / "kvtgzip.rexx"), *args], self.dir)
+                if words is None:
+                    self.skipTest("root reads every file: a user that cannot needs setpriv")
+                with open("/dev/full", "wb") as full:
+                    run = subprocess.run(words, cwd=self.dir, stdout=full, stderr=subprocess.PIPE,
+                                         env=ENV, timeout=120)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(said, run.stderr)
+                self.assertNotIn(unsaid, run.stderr)
+                self.assertFalse((self.dir / "ro" / "t.gz").exists())
+                self.assertEqual(self.get("t.gz"), gzip("-c", data=TEXT))
 
     def run_with_tmpdir(self, args, **kw):
         tmp = self.dir / "tmp"
