@@ -35,7 +35,11 @@ tmp = ''
 checks = 0
 failed = 0
 
-if stream(file, 'c', 'query exists') = '' then call giveUp 'cannot find the file "'file'"'
+if stream(file, 'c', 'query exists') = '' then do
+  if arg(1) = '' then call giveUp 'cannot find the file "'file'" that it uses when none is given;',
+                                  'give a file: regina demo.rexx FILE'
+  call giveUp 'cannot find the file "'file'"'
+end
 if isFolder(file) then call giveUp '"'file'" is a folder, not a file'
 /* RxFuncAdd gives 0 once the library is found (or the name is already
    registered).  ooRexx registers the name even when the library is not

@@ -757,6 +757,13 @@ class OnlyLinux(Case):
 
 
 class Tools(Case):
+    def test_demo_copied_alone_says_how_to_give_a_file(self):
+        shutil.copy(EXAMPLES / "demo.rexx", self.dir / "demo.rexx")
+        run = subprocess.run([*REXX, str(self.dir / "demo.rexx")], cwd=self.dir,
+                             capture_output=True, env=ENV, timeout=120)
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertIn(b"give a file: regina demo.rexx FILE", run.stderr)
+
     def test_kvtgzip_output_through_tmwkcat(self):
         self.put("t.txt", TEXT)
         self.assertEqual(self.tool("kvtgzip.rexx", "-9", "t.txt").returncode, 0)
