@@ -379,16 +379,15 @@ streamed: procedure expose current windows oorexx
   end
 
 /* keepAttributes source, target: what gzip keeps of the source: the owner
-   and group where allowed (before the mode, which a change of owner may
-   clear), the mode, and the access and modification times: one command. */
+   and group where allowed, the mode, and the access and modification
+   times, in one command: cp copies no data with --attributes-only, changes
+   the owner before the mode (which a change of owner may clear), and
+   passes over an owner that only root may give. */
 keepAttributes: procedure expose current windows oorexx
   parse arg source, target
-  if \windows then do
-    from = quote(source)
-    to = '--' quote(target)
-    call shell 'chown --reference='from to '2>/dev/null;',
-               'chmod --reference='from to '&& touch -r' from to
-  end
+  if \windows then
+    call shell 'cp --attributes-only --preserve=mode,ownership,timestamps --',
+               quote(source) quote(target)
   else if oorexx then do
     parse value SysGetFileDateTime(source) with date time
     call SysSetFileDateTime target, date, time
