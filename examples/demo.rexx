@@ -231,7 +231,13 @@ giveUp:
   exit 2
 
 noPackage:
-  call giveUp 'cannot load' loading '('library(loading)')'
+  if \windows then call giveUp 'cannot load' loading '('library(loading)')'
+  /* A 32-bit Regina names its system WIN32, a 64-bit one WIN64. */
+  zip = 'x86_64'
+  if translate(system) == 'WIN32' then zip = 'i686'
+  call giveUp 'cannot load' loading':' library(loading) 'is not beside regina.exe, in the current',
+              'folder or on PATH, or is not from the' zip 'zip, which this',
+              word('64 32', 1 + (zip == 'i686'))'-bit interpreter needs'
 
 syntax:
   if symbol('loading') == 'VAR' then if loading \== '' then call noPackage

@@ -18,9 +18,9 @@
  *
  * Like gzip, the target gets the source's mode, its access and modification
  * times and, where the system allows (as root), its owner and group.  When
- * the umask would let others read a new file that they cannot read as the
- * source, the target is first made readable by its owner alone, so that
- * the .gz of a private file is never readable by others.  A target left
+ * the umask would give the group or others more of a new file than they
+ * have of the source, the target is first made for its owner alone, so
+ * that the .gz of a private file is never readable by others.  A target left
  * unfinished (a failed call, Ctrl-C) is removed.  A file's kind, links and
  * mode come from Regina's stream command FSTAT, so that no command runs for
  * a file but the one that copies its owner, mode and times (and, for a

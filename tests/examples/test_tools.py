@@ -134,6 +134,17 @@ class KvtGzip(Case):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertIn(b"(%d -> %d bytes)" % sizes, run.stderr)
 
+    def test_names_with_blanks_are_one_name_each(self):
+        self.put("my notes.txt", TEXT)
+        self.put("my", b"another file")
+        run = self.tool("kvtgzip.rexx", "-9", "my notes.txt")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(gzip("-dc", str(self.dir / "my notes.txt.gz")), TEXT)
+        self.assertFalse((self.dir / "my.gz").exists())
+        (self.dir / "my notes.txt").unlink()
+        run = self.tool("kvtgzip.rexx", "-d", "my notes.txt.gz")
+        self.assertEqual((run.returncode, self.get("my notes.txt")), (0, TEXT), run.stderr)
+
     def test_refuses_to_overwrite_without_f(self):
         self.put("t.txt", TEXT)
         self.put("t.txt.gz", b"keep me")
@@ -529,6 +540,13 @@ class TmwkCat(Case):
                 code, out, err = self.cat(way, "a.gz", "plain", "b.gz")
                 self.assertEqual(code, 0, err)
                 self.assertEqual(out, TEXT + NOISE + b"not gzip\r\n" + b"tail")
+
+    def test_names_with_blanks(self):
+        self.put("my data.gz", gzip("-c", data=TEXT))
+        self.put("my", b"another file")
+        run = self.tool("tmwkcat.rexx", "-o", "my out", "my data.gz")
+        self.assertEqual((run.returncode, self.get("my out")), (0, TEXT), run.stderr)
+        self.assertEqual(self.get("my"), b"another file")
 
     def test_standard_input(self):
         self.put("a.gz", gzip("-c", data=TEXT))
