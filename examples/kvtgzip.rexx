@@ -346,6 +346,7 @@ unfinished: procedure expose current windows oorexx
    the end first, and a last member of more than 64 MiB is not. */
 endsInJunk: procedure expose current windows oorexx
   parse arg source, target
+  numeric digits 12                     /* lengths of 32 bits */
   if fileInfo(target) == '' then return 0
   plain = size(target)
   if plain // 32768 \= 0 then return 1
@@ -476,7 +477,12 @@ reason: procedure expose current windows oorexx
   opened = stream(name, 'c', 'open read')
   text = stream(name, 'd')
   call stream name, 'c', 'close'
-  if abbrev(opened, 'READY') | text == '' | abbrev(text, 'ERROR') | abbrev(text, 'NOTREADY') then return ''
+  if abbrev(opened, 'READY') then return ''
+  /* Regina describes the failure in the system's words; ooRexx gives
+     the error number, which SysGetErrortext puts into words. */
+  parse var opened . ':' code
+  if oorexx & datatype(code, 'W') then text = SysGetErrortext(code)
+  if text == '' | pos(':', text) > 0 then return ''
   return ' ('text')'
 
 /* toTerminal(): 1 when standard output is a terminal (Linux); asked once. */
