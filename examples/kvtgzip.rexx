@@ -207,7 +207,11 @@ gunzipOne: procedure expose force verbose toStdout current windows oorexx umask 
   if why \== '' then return error(source': cannot be read'why)
   wrong = header(source)
   if wrong \== '' then return error(source':' wrong)
-  if toStdout then return streamed(kvtInflateFile(source, '/dev/stdout'), source, 'decompressed')
+  if toStdout then do
+    st = kvtInflateFile(source, '/dev/stdout')
+    if st == '1' & junkAfterAll(source) then return warning(source': decompression OK, trailing garbage ignored')
+    return streamed(st, source, 'decompressed')
+  end
   target = unsuffixed(source)
   if target == '' then return warning(source': unknown suffix -- ignored')
   problem = makeTarget(target, source, info)
@@ -243,8 +247,10 @@ testOne: procedure expose verbose windows oorexx current
     wrong = header(source)
     if wrong \== '' then return error(source':' wrong)
   end
-  if kvtInflateFile(source, null) \== '0' then
-    return error(shown': damaged, cut short, or has data after its end')
+  st = kvtInflateFile(source, null)
+  if st == '1' & shown \== 'standard input' then
+    if junkAfterAll(source) then return warning(source': decompression OK, trailing garbage ignored')
+  if st \== '0' then return error(shown': damaged, cut short, or has data after its end')
   if verbose then call complain shown':' 'OK'
   return 0
 
@@ -366,6 +372,41 @@ endsInJunk: procedure expose current windows oorexx
     if substr(tail, at - 4, 8) == right(kvtDeflateString(data, 1), 8) then return 1
   end
   return 0
+
+/* junkAfterAll(source): endsInJunk for a "1" of a call whose target
+   cannot be read back (standard output, the null device): source is
+   decompressed again into a temporary file, removed again. */
+junkAfterAll: procedure expose current windows oorexx
+  parse arg source
+  temporary = tempFile()
+  if temporary == '' then return 0
+  current = temporary
+  junk = kvtInflateFile(source, temporary) == '1' & endsInJunk(source, temporary)
+  call remove temporary
+  current = ''
+  return junk
+
+/* tempFile(): the name of a new empty file for a while, '' when none
+   can be made: mktemp's on Linux, one not yet taken in the user's TEMP
+   folder on Windows. */
+tempFile: procedure expose current windows oorexx
+  if \windows then do
+    trace off
+    address system 'mktemp' with output stem made.
+    if rc = 0 & made.0 >= 1 then return made.1
+    return ''
+  end
+  folder = value('TEMP', , 'ENVIRONMENT')
+  if folder == '' then folder = value('TMP', , 'ENVIRONMENT')
+  if folder == '' then folder = '.'
+  do 100
+    name = folder'\kvtgzip-'random(0, 99999)'-'random(0, 99999)'.tmp'
+    if stream(name, 'c', 'query exists') \== '' then iterate
+    if stream(name, 'c', 'open write replace') \= 'READY:' then return ''
+    call stream name, 'c', 'close'
+    return name
+  end
+  return ''
 
 /* streamed(status, shown, doing): the outcome of a call that wrote to
    standard output; doing says what a "1" means: "read" or
@@ -556,11 +597,12 @@ usage:
   call put 'gives -a) or under ooRexx, and each name is one argument, blanks and all;'
   call put 'plain regina passes the command line as one string, cut here at blanks.'
   call put ''
-  call put 'Where it differs from gzip: from standard input, -d copies data that are'
-  call put 'not gzip (as gzip -dcf does) where gzip refuses them; with -c or -t, data'
-  call put 'after the last member are an error (exit 1) where gzip warns (exit 2);'
-  call put 'it keeps no name or time in the .gz header (as gzip -n), and takes no'
-  call put 'other gzip option.  On Windows every FILE is named and -c is refused.'
+  call put 'Where it differs from gzip: standard input that is not gzip is copied'
+  call put 'by -d (as gzip -dcf does) and passes -t, and data after its last member'
+  call put 'are an error (exit 1) where gzip warns (exit 2), since it cannot be read'
+  call put 'again; the .gz keeps no name or time (as gzip -n); the source is always'
+  call put 'kept (as gzip -k); no other gzip option is taken.  On Windows every FILE'
+  call put 'is named and -c is refused.'
   call put ''
   call put 'Exit code: 0 when every file was done, 1 after an error, 2 after a'
   call put 'warning alone (a folder, link or name skipped, a target that exists, data'

@@ -46,7 +46,8 @@ parse source system called me
 windows = abbrev(translate(system), 'WIN')
 parse version version
 oorexx = pos('ooRexx', version) > 0
-tempFiles = ''
+tempFiles.0 = 0           /* the temporary files, removed by cleanUp */
+viaTemp = 0               /* 1 when DetmwkFile writes into a temporary file */
 copied = 0                /* bytes copied into OUTPUT on Windows */
 
 /* The arguments as the shell passed them: one each under regina -a (the
@@ -146,7 +147,10 @@ else do
     end
   end
   if stream(to, 'c', 'open write replace') \= 'READY:' then call giveUp to': cannot be written'
-  if windows then plain = tempFile()
+  if windows then do
+    plain = tempFile()
+    viaTemp = 1
+  end
   else do
     handle = stream(to, 'c', 'query handle')
     if \datatype(handle, 'W') then call giveUp to': its descriptor cannot be known'
@@ -172,7 +176,7 @@ exit worst
    temporary plain on to the stream to); 0 when the source was decompressed
    whole, else 1 (an error) or 2 (a warning).  A failed write ends the
    program. */
-catOne: procedure expose tempFiles windows oorexx test shownTo copied
+catOne: procedure expose tempFiles. windows oorexx test shownTo copied viaTemp
   parse arg source, plain, to
   shown = source
   if source == '-' then do
@@ -193,25 +197,26 @@ catOne: procedure expose tempFiles windows oorexx test shownTo copied
   /* DetmwkFile leaves its target alone when the source fails before its
      first block: empty the temporary file, so that nothing of the file
      before is shown again. */
-  temporary = wordpos(plain, tempFiles) > 0
-  if temporary then do
+  if viaTemp then do
     call stream plain, 'c', 'open write replace'
     call stream plain, 'c', 'close'
   end
   st = DetmwkFile(source, plain)
-  if st \== '2' & temporary then call copyStream plain, to
+  if st \== '2' & viaTemp then call copyStream plain, to
   select
     when st == '' then return 0
+    when st == '1' & source \== '/dev/stdin' & junkAfterAll(source, plain, viaTemp) then
+      return 2 + complain(shown': decompression OK, trailing garbage ignored')
     when st == '1' & test then return 1 + complain(shown': damaged, cut short, or has data after its end')
     when st == '1' then return 1 + complain(shown': damaged, cut short or unreadable; the output holds what was decompressed before the damage')
-    when st == '2' & temporary then call giveUp 'the temporary file' plain 'cannot be written (is the disk full?)'
+    when st == '2' & viaTemp then call giveUp 'the temporary file' plain 'cannot be written (is the disk full?)'
     when st == '2' then call giveUp shownTo 'cannot be written (is the disk full?); it holds what was written before'
     otherwise return 1 + complain(shown': DetmwkFile gave the unknown status "'st'"')
   end
 
 /* copyStream from, to: copies every byte of the file from on to the open
    stream to; a write that fails ends the program. */
-copyStream: procedure expose tempFiles windows oorexx copied
+copyStream: procedure expose tempFiles. windows oorexx copied
   parse arg from, to
   call stream from, 'c', 'open read'
   do forever
@@ -224,10 +229,62 @@ copyStream: procedure expose tempFiles windows oorexx copied
   call stream from, 'c', 'close'
   return
 
-/* tempFile(): on Windows, a new empty file of a name not yet taken in the
-   user's own TEMP folder, removed again by cleanUp. */
-tempFile: procedure expose tempFiles windows oorexx
+/* junkAfterAll(source, plain, viaTemp): 1 when DetmwkFile's "1" came
+   from bytes after the last complete member, all of whose data were
+   written.  A temporary plain holds them; else source is decompressed again
+   into a temporary file of its own, removed again. */
+junkAfterAll: procedure expose tempFiles. windows oorexx
+  parse arg source, plain, temporary
+  if temporary then return endsInJunk(source, plain)
+  again = tempFile()
+  junk = DetmwkFile(source, again) == '1' & endsInJunk(source, again)
+  call forget again
+  return junk
+
+/* endsInJunk(source, plain): 1 when the file plain holds every byte of
+   source's data and only junk follows them.  A fault inside a member keeps
+   only the whole blocks of 4096 bytes decoded before it, so a plain of
+   another length holds everything.  At a multiple of 4096, the source
+   must end its data, before the junk and within its last 64 KiB, with the
+   trailer (CRC-32 and length) of plain's last bytes, as TmwkString writes
+   it, and no gzip header may follow; a few such places are tried, the
+   nearest to the end first, and a last member of more than 64 MiB is
+   not. */
+endsInJunk: procedure expose tempFiles. windows oorexx
+  parse arg source, plain
+  numeric digits 12                     /* lengths of 32 bits */
+  made = size(plain)
+  if made // 4096 \= 0 then return 1
+  limit = 64 * 1024 * 1024
+  packed = size(source)
+  from = max(1, packed - 65536 - 8 + 1)
+  tail = charin(source, from, packed - from + 1)
+  call stream source, 'c', 'close'
+  tries = 0
+  do at = length(tail) - 4 to 5 by -1 while tries < 8
+    last = c2d(reverse(substr(tail, at, 4)))
+    if last > made | last > limit | substr(tail, at + 4, 2) == '1F8B'x then iterate
+    tries = tries + 1
+    data = ''
+    if last > 0 then data = charin(plain, made - last + 1, last)
+    call stream plain, 'c', 'close'
+    if substr(tail, at - 4, 8) == right(TmwkString(length(data), data), 8) then return 1
+  end
+  return 0
+
+/* tempFile(): a new empty file, removed again by cleanUp: mktemp's on
+   Linux, one of a name not yet taken in the user's own TEMP folder on
+   Windows. */
+tempFile: procedure expose tempFiles. windows oorexx
   made = ''
+  if \windows then do
+    trace off
+    address system 'mktemp' with output stem lines.
+    if rc = 0 & lines.0 >= 1 then made = lines.1
+    if made == '' then call giveUp 'cannot make a temporary file'
+    call remember made
+    return made
+  end
   folder = value('TEMP', , 'ENVIRONMENT')
   if folder == '' then folder = value('TMP', , 'ENVIRONMENT')
   if folder == '' then folder = '.'
@@ -236,25 +293,47 @@ tempFile: procedure expose tempFiles windows oorexx
     if stream(name, 'c', 'query exists') == '' then made = name
   end
   if made \== '' then do
-    tempFiles = tempFiles made
+    call remember made
     if stream(made, 'c', 'open write replace') \= 'READY:' then made = ''
     else call stream made, 'c', 'close'
   end
   if made == '' then call giveUp 'cannot make a temporary file'
   return made
 
+/* remember name: a temporary file for cleanUp to remove. */
+remember: procedure expose tempFiles.
+  n = tempFiles.0 + 1
+  tempFiles.n = arg(1)
+  tempFiles.0 = n
+  return
+
+/* forget name: removes the temporary file name now. */
+forget: procedure expose tempFiles. windows oorexx
+  parse arg doomed
+  do n = 1 to tempFiles.0
+    if tempFiles.n == doomed then do
+      call stream doomed, 'c', 'close'
+      if windows then call shell 'del /f /q' quote(doomed) '>nul 2>&1'
+      else call shell 'rm -f --' quote(doomed)
+      tempFiles.n = ''
+    end
+  end
+  return
+
+/* cleanUp: removes every temporary file; run in whatever routine gives
+   up, each of which exposes tempFiles. */
 cleanUp:
-  do while tempFiles <> ''
-    parse var tempFiles doomed tempFiles
-    call stream doomed, 'c', 'close'
-    call shell 'del /f /q' quote(doomed) '>nul 2>&1'
+  do while tempFiles.0 > 0
+    lastTemp = tempFiles.0
+    call forget tempFiles.lastTemp
+    tempFiles.0 = lastTemp - 1
   end
   return
 
 /* sameFile(one, other): 1 when the two names, followed through links,
    reach the same file: the same device and inode.  Windows gives no inode:
    there the names are compared as the system resolves them. */
-sameFile: procedure expose tempFiles windows oorexx
+sameFile: procedure expose tempFiles. windows oorexx
   parse arg one, other
   one = stream(one, 'c', 'query exists')
   other = stream(other, 'c', 'query exists')
@@ -268,7 +347,7 @@ sameFile: procedure expose tempFiles windows oorexx
    SymbolicLink or another word; '' when there is no such file.  Regina's
    FSTAT gives it; ooRexx asks stat(1) on Linux, and on Windows knows
    folders and files alone. */
-fileInfo: procedure expose tempFiles windows oorexx
+fileInfo: procedure expose tempFiles. windows oorexx
   parse arg name, follow
   if name == '' then return ''
   if \oorexx then return stream(name, 'c', 'fstat')
@@ -287,23 +366,23 @@ fileInfo: procedure expose tempFiles windows oorexx
   kind = word(kinds, x2d(raw) % 4096)
   return device inode mode links owner group bytes kind
 
-size: procedure expose tempFiles windows oorexx
+size: procedure expose tempFiles. windows oorexx
   return stream(arg(1), 'c', 'query size')
 
 /* A name as one word of the shell's command line: in single quotes for
    sh, in double quotes for cmd (a Windows file name holds none). */
-quote: procedure expose tempFiles windows oorexx
+quote: procedure expose tempFiles. windows oorexx
   parse arg text
   if windows then return '"'text'"'
   return "'"changestr("'", text, "'\''")"'"
 
-shell: procedure expose tempFiles windows oorexx
+shell: procedure expose tempFiles. windows oorexx
   parse arg command
   trace off
   address system command
   return rc
 
-complain: procedure expose tempFiles windows oorexx
+complain: procedure expose tempFiles. windows oorexx
   parse arg message
   call lineout 'stderr', 'tmwkcat:' message
   return 0
@@ -343,8 +422,11 @@ usage:
   call put 'plain regina passes the command line as one string, cut here at blanks.'
   call put ''
   call put 'Where it differs from zcat: data that are not gzip are copied, as zcat -f'
-  call put 'does; -t takes standard input that is not gzip as good, and gives data'
-  call put 'after the last member as an error (exit 1) where zcat -t warns (exit 2).'
+  call put 'does; of a damaged file it writes the whole blocks of 4096 bytes'
+  call put 'decoded before the damage, where zcat writes all it decoded; -t takes'
+  call put 'standard input that is not gzip as good, and junk after its last member'
+  call put 'is an error (exit 1) where zcat warns (exit 2), since standard input'
+  call put 'cannot be read again.'
   call put 'On Windows standard input and output cannot be named, and Regina reads'
   call put 'and writes them in text mode: there -o is needed, and every FILE is'
   call put 'named; each FILE passes through a temporary file in TEMP, removed again'
@@ -386,7 +468,5 @@ syntax:
    tempFiles and windows, so that cleanUp finds them from anywhere. */
 halt:
   call cleanUp
-  if windows & output \== '' then
-    call lineout 'stderr', 'tmwkcat: interrupted;' output 'holds the first' copied 'bytes of the data'
-  else call lineout 'stderr', 'tmwkcat: interrupted; the output holds the data decompressed before'
+  call lineout 'stderr', 'tmwkcat: interrupted; the output holds the data decompressed before'
   exit 130
