@@ -209,7 +209,8 @@ gunzipOne: procedure expose force verbose toStdout current windows oorexx umask 
   if wrong \== '' then return error(source':' wrong)
   if toStdout then do
     st = kvtInflateFile(source, '/dev/stdout')
-    if st == '1' & junkAfterAll(source) then return warning(source': decompression OK, trailing garbage ignored')
+    if st == '1' then
+      if junkAfterAll(source) then return warning(source': decompression OK, trailing garbage ignored')
     return streamed(st, source, 'decompressed')
   end
   target = unsuffixed(source)
@@ -217,10 +218,13 @@ gunzipOne: procedure expose force verbose toStdout current windows oorexx umask 
   problem = makeTarget(target, source, info)
   if problem > 0 then return problem
   st = kvtInflateFile(source, target)
+  /* REXX evaluates both sides of &: the junk is looked for after a "1"
+     alone. */
+  junk = 0
+  if st == '1' then junk = endsInJunk(source, target)
   select
     when st == '0' then outcome = 0
-    when st == '1' & endsInJunk(source, target) then
-      outcome = warning(source': decompression OK, trailing garbage ignored')
+    when junk then outcome = warning(source': decompression OK, trailing garbage ignored')
     when st == '1' then return unfinished(target, source': cannot be decompressed: it is damaged or cut short'reason(source))
     when st == '2' then return unfinished(target, target': cannot be created or written (no permission in its folder, or the disk is full)')
     otherwise return unfinished(target, source': kvtInflateFile gave the unknown status "'st'"')
@@ -381,7 +385,8 @@ junkAfterAll: procedure expose current windows oorexx
   temporary = tempFile()
   if temporary == '' then return 0
   current = temporary
-  junk = kvtInflateFile(source, temporary) == '1' & endsInJunk(source, temporary)
+  junk = 0
+  if kvtInflateFile(source, temporary) == '1' then junk = endsInJunk(source, temporary)
   call remove temporary
   current = ''
   return junk

@@ -203,10 +203,13 @@ catOne: procedure expose tempFiles. windows oorexx test shownTo copied viaTemp
   end
   st = DetmwkFile(source, plain)
   if st \== '2' & viaTemp then call copyStream plain, to
+  /* REXX evaluates both sides of &: the junk is looked for after a "1"
+     from a source that can be read again alone. */
+  junk = 0
+  if st == '1' & source \== '/dev/stdin' then junk = junkAfterAll(source, plain, viaTemp)
   select
     when st == '' then return 0
-    when st == '1' & source \== '/dev/stdin' & junkAfterAll(source, plain, viaTemp) then
-      return 2 + complain(shown': decompression OK, trailing garbage ignored')
+    when junk then return 2 + complain(shown': decompression OK, trailing garbage ignored')
     when st == '1' & test then return 1 + complain(shown': damaged, cut short, or has data after its end')
     when st == '1' then return 1 + complain(shown': damaged, cut short or unreadable; the output holds what was decompressed before the damage')
     when st == '2' & viaTemp then call giveUp 'the temporary file' plain 'cannot be written (is the disk full?)'
@@ -237,7 +240,8 @@ junkAfterAll: procedure expose tempFiles. windows oorexx
   parse arg source, plain, temporary
   if temporary then return endsInJunk(source, plain)
   again = tempFile()
-  junk = DetmwkFile(source, again) == '1' & endsInJunk(source, again)
+  junk = 0
+  if DetmwkFile(source, again) == '1' then junk = endsInJunk(source, again)
   call forget again
   return junk
 
