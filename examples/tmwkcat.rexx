@@ -314,6 +314,7 @@ remember: procedure expose tempFiles.
 /* forget name: removes the temporary file name now. */
 forget: procedure expose tempFiles. windows oorexx
   parse arg doomed
+  if doomed == '' then return
   do n = 1 to tempFiles.0
     if tempFiles.n == doomed then do
       call stream doomed, 'c', 'close'
