@@ -483,6 +483,10 @@ class SideBySide(Case):
             self.fail(f"no full file system could be set up: {run.stderr!r}")
         return run.returncode, run.stdout or b"", run.stderr
 
+    # Whether a file that a row writes gets its time from its source, as
+    # gzip's do; zcat's get the time they are written at.
+    timed = True
+
     def compare(self, theirs, ours, stdin, how, our_how):
         """Runs theirs (words) the way how says and ours (the tool and its
         arguments) the way our_how says, and compares them."""
@@ -492,7 +496,11 @@ class SideBySide(Case):
             folder = self.dir / who
             make_fixtures(folder)
             code, out, err = self.run_in(folder, words, stdin, way)
-            runs[who] = (code, unzipped(out), tree(folder), err)
+            seen = tree(folder)
+            if not self.timed:
+                seen = {name: entry if name in FIXTURES else entry[:2] + entry[3:]
+                        for name, entry in seen.items()}
+            runs[who] = (code, unzipped(out), seen, err)
         want, got = runs["theirs"], runs["ours"]
         self.assertEqual(got[0], want[0], f"exit code; {theirs[0]} said {want[3]!r}, we {got[3]!r}")
         self.assertEqual(got[1], want[1], "standard output")
@@ -508,6 +516,8 @@ class AgainstGzip(SideBySide):
 
 
 class AgainstZcat(SideBySide):
+    timed = False
+
     def row(self, ours, theirs, stdin, how=None):
         # With -o, tmwkcat names out itself.
         our_how = how.replace("into out", "").strip(", ") or None if how and "-o" in ours else how
