@@ -21,11 +21,13 @@
  * the umask would give the group or others more of a new file than they
  * have of the source, the target is first made for its owner alone, so
  * that the .gz of a private file is never readable by others.  A target left
- * unfinished (a failed call, Ctrl-C) is removed.  A file's kind, links and
- * mode come from Regina's stream command FSTAT, so that no command runs for
- * a file but the one that copies its owner, mode and times (and, for a
- * private file, the one that makes its target); ooRexx has no FSTAT, and
- * asks stat(1).
+ * unfinished (a failed call, Ctrl-C) is removed, unless only junk follows
+ * complete members: then, as gzip does, the data are kept with a warning
+ * (judged, for -c and -t, on a second decompression into a temporary
+ * file).  A file's kind, links and mode come from Regina's stream command
+ * FSTAT, so that no command runs for a file but the one that copies its
+ * owner, mode and times (and, for a private file, the one that makes its
+ * target); ooRexx has no FSTAT, and asks stat(1).
  *
  * It runs on Linux and on Windows alike; on Windows it needs no command but
  * cmd's own del, and standard input and output cannot be named there (and

@@ -23,7 +23,9 @@
  * stands, or OUTPUT opened here once and named to the package by its
  * descriptor (/dev/fd/N), so that each FILE follows the one before; the
  * package tells of every write that fails.  When the reader of a pipe goes
- * away, the program ends at once (SIGPIPE).
+ * away, the program ends at once (SIGPIPE).  A FILE that fails is judged on
+ * a second decompression into a temporary file (mktemp's, removed again):
+ * junk after complete members is a warning, as zcat gives it.
  *
  * Windows has no names for standard input and output, and Regina for
  * Windows reads and writes them in text mode, which would change the data:
