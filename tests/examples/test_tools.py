@@ -145,6 +145,23 @@ class KvtGzip(Case):
         run = self.tool("kvtgzip.rexx", "-d", "my notes.txt.gz")
         self.assertEqual((run.returncode, self.get("my notes.txt")), (0, TEXT), run.stderr)
 
+    def test_junk_after_the_data_is_a_warning_and_the_data_stay(self):
+        """As gzip and zcat: every path of both tools (run under Windows
+        too, where tmwkcat goes through its temporary file)."""
+        for data in (TEXT, NOISE[:65536]):
+            self.put("j.gz", gzip("-c", data=data) + b"junk\n")
+            for name, args, written in (("kvtgzip.rexx", ["-df", "j.gz"], "j"),
+                                        ("kvtgzip.rexx", ["-t", "j.gz"], None),
+                                        ("tmwkcat.rexx", ["-f", "-o", "out", "j.gz"], "out"),
+                                        ("tmwkcat.rexx", ["-t", "j.gz"], None)):
+                with self.subTest(size=len(data), tool=name, args=args):
+                    run = self.tool(name, *args)
+                    self.assertEqual(run.returncode, 2, run.stderr)
+                    self.assertIn(b"j.gz: decompression OK, trailing garbage ignored", run.stderr)
+                    if written:
+                        self.assertEqual(self.get(written), data)
+        self.assert_no_temporary_files()
+
     def test_refuses_to_overwrite_without_f(self):
         self.put("t.txt", TEXT)
         self.put("t.txt.gz", b"keep me")
