@@ -83,11 +83,12 @@ class Case(unittest.TestCase):
         return run.returncode, out.read_bytes() if out.exists() else None, run.stderr
 
     def assert_no_temporary_files(self):
-        """On Windows tmwkcat's temporary files are made in the prefix's
+        """On Windows the tools' temporary files are made in the prefix's
         TEMP folder; none may be left."""
         if WINDOWS:
-            left = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*",
-                                          "Temp", "tmwkcat-*"))
+            left = [name for tool in ("tmwkcat", "kvtgzip") for name in
+                    glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*",
+                                           "Temp", tool + "-*"))]
             self.assertEqual(left, [])
 
 
