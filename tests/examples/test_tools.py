@@ -476,9 +476,9 @@ class SideBySide(Case):
         into = "out" if how and "into out" in how else ""
         output = subprocess.PIPE
         if how == "as nobody":
-            words = as_nobody(words, folder)
+            words, why = as_nobody(words, folder)
             if words is None:
-                self.skipTest("root reads every file: a user that cannot needs setpriv")
+                self.skipTest(why)
         if how and how.startswith("full disk"):
             why = can_mount()
             if why:
@@ -672,16 +672,24 @@ class TmwkCat(Case):
             self.assertEqual((run.returncode, run.stdout), (0, b"data"))
 
 
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
 def as_nobody(words, folder):
-    """words run as a user that cannot read a file of mode 000, and owns
-    folder: as they are for a user that is not root, through setpriv as
-    nobody for root; None when root has no setpriv."""
+    """(words run as a user that cannot read a file of mode 000, and owns
+    folder; why not, or ''): as they are for a user that is not root,
+    through setpriv as nobody for root, who must reach the tools and the
+    libraries."""
     if os.geteuid() != 0:
-        return words
+        return words, ""
     if not shutil.which("setpriv"):
-        return None
+        return None, "root reads every file: a user that cannot needs setpriv"
+    needed = [str(EXAMPLES / "kvtgzip.rexx"), os.environ.get("KOVALT_LIBRARY", "/")]
+    if subprocess.run([*NOBODY, "sh", "-c", 'for f; do test -r "$f" || exit 1; done', "sh",
+                       *needed]).returncode != 0:
+        return None, f"nobody cannot read {needed}: the build lies in a private folder"
     os.chown(folder, 65534, 65534)
-    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *words]
+    return [*NOBODY, *words], ""
 
 
 class OnlyLinux(Case):
@@ -714,9 +722,9 @@ class OnlyLinux(Case):
                 for name in ("t", "t.gz"):
                     os.chmod(self.dir / name, mode)
                 os.chmod(self.dir / "ro", 0o555)
-                words = as_nobody([*TOOL, str(EXAMPLES / "kvtgzip.rexx"), *args], self.dir)
+                words, why = as_nobody([*TOOL, str(EXAMPLES / "kvtgzip.rexx"), *args], self.dir)
                 if words is None:
-                    self.skipTest("root reads every file: a user that cannot needs setpriv")
+                    self.skipTest(why)
                 with open("/dev/full", "wb") as full:
                     run = subprocess.run(words, cwd=self.dir, stdout=full, stderr=subprocess.PIPE,
                                          env=ENV, timeout=120)
