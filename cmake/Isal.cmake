@@ -36,7 +36,8 @@ if(NOT NASM_PROGRAM OR NOT PATCH_PROGRAM)
 endif()
 
 # Applied in this order.
-set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch)
+set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch
+                 last-literals.patch)
 set(isal_tree ${CMAKE_BINARY_DIR}/isal-${ISAL_DEBIAN_VERSION})
 set(stamp_text "${isal_fetched}")
 foreach(p ${isal_patches})
