@@ -38,7 +38,7 @@ endif()
 
 # Applied in this order.
 set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch
-                 last-literals.patch)
+                 last-literals.patch fixed-tables-kept.patch)
 set(isal_tree ${CMAKE_BINARY_DIR}/isal-${ISAL_DEBIAN_VERSION})
 set(stamp_text "${isal_fetched}")
 foreach(p ${isal_patches})
