@@ -110,6 +110,12 @@ target_include_directories(rexxgz_isal INTERFACE ${isal_tree}/api)
 # ISA-L's C files keep its own warnings, -Wall and no more, as its build has
 # them (our patches to them included); inflate_alone.c is held to ours.
 set_source_files_properties(${isal_c} PROPERTIES COMPILE_OPTIONS -Wno-extra)
+# The copy lies in the build folder, which the libraries must not name: the
+# debugging data name its files as ISA-L's source does.  The sanitizers'
+# messages would name them in full, so the sanitizer builds leave ISA-L's C
+# as it is; the fuzz targets compile it with AddressSanitizer and UBSan.
+target_compile_options(rexxgz_isal PRIVATE -ffile-prefix-map=${isal_tree}/=
+                       $<$<BOOL:${SANITIZE}>:-fno-sanitize=all>)
 target_compile_definitions(rexxgz_isal PRIVATE AS_FEATURE_LEVEL=10 HAVE_AS_KNOWS_AVX512
                            INTERFACE REXXGZ_HAVE_ISAL)
 
