@@ -13,9 +13,10 @@
 # parts of the library: ISAL_C_SOURCES, ISAL_C_INCLUDES, ISAL_ASM_OBJECTS.
 
 set(ISAL_DEBIAN_VERSION 2.30.0-5)
-if(DEFINED ENV{REXXGZ_SOURCES})
+# As scripts/fetch-debian-source.sh takes it: an empty variable is unset.
+if(NOT "$ENV{REXXGZ_SOURCES}" STREQUAL "")
   set(default_sources $ENV{REXXGZ_SOURCES})
-elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(default_sources $ENV{XDG_CACHE_HOME}/rexx-gzip/sources)
 else()
   set(default_sources $ENV{HOME}/.cache/rexx-gzip/sources)
