@@ -485,7 +485,8 @@ class OnlyLinux(Case):
 
     def test_ctrl_c_removes_the_temporary_file(self):
         self.put("big.gz", gzip("-1", "-c", data=NOISE * 200))
-        names = ["big.gz"] * 20
+        # Enough work to be still at it 0.3 s in: 20 of these took 0.36 s.
+        names = ["big.gz"] * 100
         with open(self.dir / "out", "wb") as out:
             tmp, run = self.run_with_tmpdir(names, stdout=out, stderr=subprocess.PIPE)
             for _ in range(200):
