@@ -1,6 +1,8 @@
-# The fast inflate engines beside zlib, each taken when its library is found:
-#   libdeflate (whole buffers): the string readers; REXXGZ_HAVE_LIBDEFLATE
-#   ISA-L (streaming, x86_64 only): the file readers; REXXGZ_HAVE_ISAL
+# The fast inflate engines beside zlib:
+#   libdeflate (whole buffers): the string readers; REXXGZ_HAVE_LIBDEFLATE,
+#     where Debian's library is found
+#   ISA-L (streaming, x86_64 Linux only): the file readers; REXXGZ_HAVE_ISAL,
+#     built here from its fetched source (cmake/Isal.cmake)
 # -DREXXGZ_FAST_ENGINES=OFF builds on zlib alone.  Windows always does.
 option(REXXGZ_FAST_ENGINES "Use libdeflate and ISA-L where they are found" ON)
 
@@ -16,13 +18,8 @@ if(REXXGZ_FAST_ENGINES AND NOT WIN32)
     list(APPEND REXXGZ_ENGINES "libdeflate")
   endif()
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    find_path(ISAL_INCLUDE_DIR isa-l/igzip_lib.h)
-    find_library(ISAL_LIBRARY NAMES isal)
-    if(ISAL_INCLUDE_DIR AND ISAL_LIBRARY)
-      add_library(rexxgz_isal INTERFACE)
-      target_include_directories(rexxgz_isal INTERFACE ${ISAL_INCLUDE_DIR})
-      target_link_libraries(rexxgz_isal INTERFACE ${ISAL_LIBRARY})
-      target_compile_definitions(rexxgz_isal INTERFACE REXXGZ_HAVE_ISAL)
+    include(cmake/Isal.cmake)
+    if(TARGET rexxgz_isal)
       list(APPEND REXXGZ_ENGINES "ISA-L")
     endif()
   endif()

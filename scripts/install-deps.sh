@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, as root directly, otherwise
-# through sudo.
+# through sudo; for build, test, bench, package and lint on amd64 it then
+# fetches ISA-L's Debian source package once, for the build to make its
+# inflate of (scripts/fetch-debian-source.sh, into the user's cache folder).
 #   install-deps.sh build   what building the libraries and running them under
 #                           regina need (make demo)
 #   install-deps.sh test    that and the tools of the test suite (make check);
@@ -21,10 +23,14 @@
 set -eu
 
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
-# ISA-L is packaged for amd64 alone.
-[ "$(dpkg --print-architecture)" = amd64 ] && build+=(libisal-dev)
+# On amd64 the build makes ISA-L's inflate from Debian's source package,
+# which apt fetches (below) and dpkg-source unpacks; nasm assembles it, patch
+# applies our changes (cmake/Isal.cmake).
+amd64=false
+[ "$(dpkg --print-architecture)" = amd64 ] && amd64=true
+$amd64 && build+=(nasm dpkg-dev patch xz-utils debian-archive-keyring)
 bench=(pigz libdeflate-tools)
-[ "$(dpkg --print-architecture)" = amd64 ] && bench+=(isal)
+$amd64 && bench+=(isal)
 package=(dpkg-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
@@ -37,7 +43,8 @@ windows=(cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-
          regina-rexx libregina3-dev libgtest-dev binutils wine wine64 wine32:i386 python3
          python3-pefile gzip patch)
 
-case "${1:-test}" in
+mode=${1:-test}
+case "$mode" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
     bench) packages=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
@@ -49,13 +56,27 @@ case "${1:-test}" in
     *) echo "usage: $0 [build|test|bench|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
+# The source packages the build makes libraries of: fetched once, as the
+# user who runs this (no root needed), into their cache folder.
+fetch_sources() {
+    case "$mode" in
+        build|test|bench|package|lint)
+            if $amd64; then
+                "$(dirname "$0")/fetch-debian-source.sh" libisal 2.30.0-5 >/dev/null
+            fi ;;
+    esac
+}
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    fetch_sources
+    exit 0
+fi
 
 echo "install-deps: installing ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
@@ -81,3 +102,4 @@ case "${1:-}" in
 esac
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fetch_sources

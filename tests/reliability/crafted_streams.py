@@ -10,8 +10,9 @@ Every reader must give zlib's verdict on every row, whatever engines the
 build has: kvtInflateString and DetmwkString the data or their failure
 ("2", error 40), kvtInflateFile and DetmwkFile their status, with the
 target holding exactly the full blocks that zlib decodes before the fault
-(none: not created).  Each verdict is computed here with Python's zlib,
-whatever engine the build has, into every kind of target.
+(none: not created).  Each verdict is computed here with Python's zlib.
+The ISA-L rows hold for the file readers too: ISA-L as built here refuses
+what zlib refuses, also where the data and CRC-32 of the member are intact.
 
 A target that exists is left exactly as it was where not one full block
 decodes.
@@ -427,19 +428,20 @@ class CraftedStreams(unittest.TestCase):
                     self.check_file_reader(function, member, ok, target, before)
 
     def test_file_readers_into_the_null_device_as_into_a_file(self):
-        """/dev/null keeps nothing; the verdict is the same as into a file."""
+        """/dev/null keeps nothing and so is read as a regular target is:
+        the same verdict on every row."""
         source = path("source.gz")
         for name, member, _ in ROWS:
             for function in BLOCK:
                 with self.subTest(row=name, reader=function):
                     with open(source, "wb") as f:
                         f.write(member)
-                    self.assertEqual(call_file(function, source, "/dev/null"),
-                                     file_verdict(member)[0])
+                    want_ok = file_verdict(member)[0]
+                    self.assertEqual(call_file(function, source, "/dev/null"), want_ok)
 
     def test_file_readers_into_a_pipe_give_zlibs_verdict(self):
         """The same rows into a FIFO: zlib's verdict, the full blocks before
-        a fault."""
+        a fault, whatever a regular target would have got."""
         source, fifo = path("source.gz"), path("target.fifo")
         for name, member, _ in ROWS:
             for function in BLOCK:
