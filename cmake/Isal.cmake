@@ -8,8 +8,9 @@
 # the patches there, so the fetched tree stays pristine; a changed patch
 # makes CMake do it again.  Only the inflate code, the decoder's assembly
 # and its run-time dispatch, and the CRC code go in: no deflate, no erasure
-# codes.  Sets ISAL_INCLUDE_DIR (<isa-l/...> headers), ISAL_LIBRARY and
-# ISAL_LICENCE (ISA-L's licence, as the fetched source has it).
+# codes.  Sets ISAL_INCLUDE_DIR (<isa-l/...> headers), ISAL_LIBRARY,
+# ISAL_LICENCE (ISA-L's licence, as the fetched source has it), and the
+# parts of the library: ISAL_C_SOURCES, ISAL_C_INCLUDES, ISAL_ASM_OBJECTS.
 
 set(ISAL_DEBIAN_VERSION 2.30.0-5)
 if(DEFINED ENV{REXXGZ_SOURCES})
@@ -36,7 +37,8 @@ if(NOT NASM_PROGRAM OR NOT PATCH_PROGRAM)
 endif()
 
 # Applied in this order.
-set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch)
+set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch
+                 last-literals.patch)
 set(isal_tree ${CMAKE_BINARY_DIR}/isal-${ISAL_DEBIAN_VERSION})
 set(stamp_text "${isal_fetched}")
 foreach(p ${isal_patches})
@@ -114,3 +116,7 @@ target_compile_definitions(rexxgz_isal PRIVATE AS_FEATURE_LEVEL=10 HAVE_AS_KNOWS
 set(ISAL_INCLUDE_DIR ${isal_tree}/api)
 set(ISAL_LIBRARY $<TARGET_FILE:rexxgz_isal>)
 set(ISAL_LICENCE ${isal_tree}/LICENSE)
+# For the fuzz targets, which compile the C themselves, with coverage.
+set(ISAL_C_SOURCES ${isal_c} ${CMAKE_CURRENT_LIST_DIR}/isal/inflate_alone.c)
+set(ISAL_C_INCLUDES ${isal_tree}/include ${isal_tree}/igzip)
+set(ISAL_ASM_OBJECTS ${isal_objects})
