@@ -45,7 +45,10 @@ Result read_header(Input* in)
     const unsigned flags = fixed[kFlagOffset];
     if (fixed[2] != kMethodDeflate || (flags & kFlagReserved))
         return Result::bad_data;
-    uint32_t crc = crc32_update(0, fixed, sizeof fixed);
+    // The header CRC is computed only where there is one to check: for a
+    // stream of short members it would be much of the work.
+    const bool checked = (flags & kFlagHeaderCrc) != 0;
+    uint32_t crc = checked ? crc32_update(0, fixed, sizeof fixed) : 0;
     // Takes one byte into the header CRC; false at the end or a failed read.
     int c = 0;
     auto take = [&] {
@@ -53,7 +56,8 @@ Result read_header(Input* in)
         if (c < 0)
             return false;
         const unsigned char b = static_cast<unsigned char>(c);
-        crc = crc32_update(crc, &b, 1);
+        if (checked)
+            crc = crc32_update(crc, &b, 1);
         return true;
     };
     auto failed = [&] { return c == kEnd ? Result::cut_short : Result::read_failed; };
@@ -76,7 +80,7 @@ Result read_header(Input* in)
                 return failed();
         } while (c != 0);
     }
-    if (flags & kFlagHeaderCrc) {
+    if (checked) {
         const int lo = input_next_byte(in);
         const int hi = lo < 0 ? lo : input_next_byte(in);
         if (hi < 0)
