@@ -161,7 +161,8 @@ Result copy_plain(Reader* r)
 Result zeros_to_end(Input* in)
 {
     for (;;) {
-        if (!std::all_of(in->buf + in->pos, in->buf + in->end, [](unsigned char c) { return c == 0; }))
+        if (!std::all_of(in->buf + in->pos, in->buf + in->end,
+                         [](unsigned char c) { return c == 0; }))
             return Result::bad_data;
         in->pos = in->end;
         const ssize_t got = input_refill(in);

@@ -138,14 +138,8 @@ INSTANTIATE_TEST_SUITE_P(KeptMemory, KeptByReader, ::testing::ValuesIn(kReaders)
 // A file reader in a library just loaded, so that nothing is kept from
 // earlier calls, while requests above a limit fail: its own buffers cannot
 // be had, and the call gives "2" and leaves no target.
-struct Limit {
-    size_t bytes;
-};
-
-std::string row_name(const Limit& l) { return "Above" + std::to_string(l.bytes); }
-
 class FileReaderWithNothingKept
-    : public ::testing::TestWithParam<std::tuple<rexxtest::FileFunction, Limit>> {};
+    : public ::testing::TestWithParam<std::tuple<rexxtest::FileFunction, probe::Limit>> {};
 
 TEST_P(FileReaderWithNothingKept, FailsOnTheTargetSide)
 {
@@ -168,7 +162,8 @@ TEST_P(FileReaderWithNothingKept, FailsOnTheTargetSide)
 
 INSTANTIATE_TEST_SUITE_P(KeptMemory, FileReaderWithNothingKept,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
-                                            ::testing::Values(Limit{1000}, Limit{40000})),
+                                            ::testing::Values(probe::Limit{1000},
+                                                              probe::Limit{40000})),
                          rexxtest::RowName());
 
 }  // namespace
