@@ -13,9 +13,10 @@
 # parts of the library: ISAL_C_SOURCES, ISAL_C_INCLUDES, ISAL_ASM_OBJECTS.
 
 set(ISAL_DEBIAN_VERSION 2.30.0-5)
-if(DEFINED ENV{REXXGZ_SOURCES})
+# As scripts/fetch-debian-source.sh takes it: an empty variable is unset.
+if(NOT "$ENV{REXXGZ_SOURCES}" STREQUAL "")
   set(default_sources $ENV{REXXGZ_SOURCES})
-elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(default_sources $ENV{XDG_CACHE_HOME}/rexx-gzip/sources)
 else()
   set(default_sources $ENV{HOME}/.cache/rexx-gzip/sources)
@@ -38,7 +39,7 @@ endif()
 
 # Applied in this order.
 set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch
-                 last-literals.patch)
+                 last-literals.patch fixed-tables-kept.patch)
 set(isal_tree ${CMAKE_BINARY_DIR}/isal-${ISAL_DEBIAN_VERSION})
 set(stamp_text "${isal_fetched}")
 foreach(p ${isal_patches})
@@ -110,6 +111,12 @@ target_include_directories(rexxgz_isal INTERFACE ${isal_tree}/api)
 # ISA-L's C files keep its own warnings, -Wall and no more, as its build has
 # them (our patches to them included); inflate_alone.c is held to ours.
 set_source_files_properties(${isal_c} PROPERTIES COMPILE_OPTIONS -Wno-extra)
+# The copy lies in the build folder, which the libraries must not name: the
+# debugging data name its files as ISA-L's source does.  The sanitizers'
+# messages would name them in full, so the sanitizer builds leave ISA-L's C
+# as it is; the fuzz targets compile it with AddressSanitizer and UBSan.
+target_compile_options(rexxgz_isal PRIVATE -ffile-prefix-map=${isal_tree}/=
+                       $<$<BOOL:${SANITIZE}>:-fno-sanitize=all>)
 target_compile_definitions(rexxgz_isal PRIVATE AS_FEATURE_LEVEL=10 HAVE_AS_KNOWS_AVX512
                            INTERFACE REXXGZ_HAVE_ISAL)
 

@@ -120,12 +120,13 @@ reftest::NextSize sizes(size_t fixed, Xorshift* random)
 
 // Where a stream and the fast engine's reading of it part from zlib's, as
 // a message for the failure ("" where they agree).
-std::string check_feedings(const std::string& stream, Xorshift* random)
+// `kept`: the engine's stream, started again for each reading.
+std::string check_feedings(const std::string& stream, Xorshift* random, rexxgz::InflateStream* kept)
 {
     const Decoded zlib = reftest::zlib_reading(stream);
     for (const Feeding& f : kFeedings) {
-        const Decoded fast =
-            reftest::decode_in_pieces(rexxgz::kFastEngine, stream, sizes(f.in, random), sizes(f.out, random));
+        const Decoded fast = reftest::decode_in_pieces(rexxgz::kFastEngine, stream, sizes(f.in, random),
+                                                       sizes(f.out, random), kept);
         if (const char* difference = reftest::engines_differ(fast, zlib))
             return std::string(difference) + " (pieces " + std::to_string(f.in) + ", buffers " +
                    std::to_string(f.out) + ", zlib gives " + std::to_string(zlib.out.size()) + ")";
@@ -141,7 +142,8 @@ TEST_P(EngineAgainstZlib, TheStreamAsWritten)
     const std::string data = row.is_text ? text(100000) : noise(50000);
     Xorshift random(7);
     const std::string stream = raw_deflate(data, row.level, row.strategy, row.dictionary);
-    EXPECT_EQ(check_feedings(stream, &random), "");
+    rexxgz::InflateStream kept;
+    EXPECT_EQ(check_feedings(stream, &random, &kept), "");
     // Without its dictionary, a stream that needs one is refused, so the
     // rows with one test the refusal of a distance too far back.
     EXPECT_EQ(reftest::zlib_reading(stream).verdict == reftest::Verdict::end, !row.dictionary);
@@ -149,13 +151,16 @@ TEST_P(EngineAgainstZlib, TheStreamAsWritten)
 
 // Bits flipped where the block headers are (the first bytes, mostly), some
 // streams cut short as well: many refusals of every kind, at every place a
-// header can go wrong, and some damaged streams that still decode.
+// header can go wrong, and some damaged streams that still decode.  One
+// stream of the engine reads them all, one after the other, as a reader
+// reads members: each starts where a damaged one stopped.
 TEST_P(EngineAgainstZlib, TheStreamDamaged)
 {
     const Row& row = GetParam();
     const std::string data = row.is_text ? text(40000) : noise(40000);
     const std::string stream = raw_deflate(data, row.level, row.strategy, row.dictionary);
     Xorshift random(static_cast<uint32_t>(row.level * 31 + row.strategy * 7 + row.dictionary));
+    rexxgz::InflateStream kept;
     int refused = 0;
     for (int i = 0; i < 150; i++) {
         std::string damaged = stream;
@@ -166,7 +171,7 @@ TEST_P(EngineAgainstZlib, TheStreamDamaged)
         if (random.next() % 5 == 0)
             damaged.resize(random.next() % damaged.size());
         refused += reftest::zlib_reading(damaged).verdict != reftest::Verdict::end;
-        const std::string difference = check_feedings(damaged, &random);
+        const std::string difference = check_feedings(damaged, &random, &kept);
         ASSERT_EQ(difference, "") << "damaged stream " << i;
     }
     EXPECT_GT(refused, 0) << "the damage reaches the headers";
