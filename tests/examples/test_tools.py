@@ -769,7 +769,7 @@ class OnlyLinux(Case):
         self.put("big.gz", gzip("-1", "-c", data=data))
         out_path = self.dir / "out"
         with open(out_path, "wb") as out:
-            tmp, run = self.run_with_tmpdir(["big.gz"] * 20, stdout=out, stderr=subprocess.PIPE)
+            tmp, run = self.run_with_tmpdir(["big.gz"] * 100, stdout=out, stderr=subprocess.PIPE)
             for _ in range(400):
                 if out_path.stat().st_size > 0:
                     break
@@ -781,7 +781,7 @@ class OnlyLinux(Case):
         got = self.get("out")
         self.assertGreater(len(got), 0)
         self.assertEqual(got, data * (len(got) // len(data)))
-        self.assertLess(len(got), len(data) * 20)
+        self.assertLess(len(got), len(data) * 100)
         self.assertEqual(list(tmp.iterdir()), [])
 
     def test_kvtgzip_ctrl_c_removes_the_unfinished_target(self):

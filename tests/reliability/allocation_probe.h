@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace probe {
 
@@ -19,5 +20,12 @@ size_t largest();
 size_t total();
 // Requests of more than `limit` bytes fail from now on; 0 lets all through.
 void refuse_above(size_t limit);
+
+// A limit as a row of a table: requests above `bytes` fail.
+struct Limit {
+    size_t bytes;
+};
+
+inline std::string row_name(const Limit& l) { return "Above" + std::to_string(l.bytes); }
 
 }  // namespace probe

@@ -715,14 +715,8 @@ TEST(BadInput, OmittedArguments)
 // state (requests above a limit fail): status "2", and a target that was
 // not there is not left behind; where the kept memory of earlier calls
 // serves instead, the call succeeds with the whole data.
-struct Limit {
-    size_t bytes;
-};
-
-std::string row_name(const Limit& l) { return "Above" + std::to_string(l.bytes); }
-
 class FileReaderWithoutMemory
-    : public ::testing::TestWithParam<std::tuple<rexxtest::FileFunction, Limit>> {};
+    : public ::testing::TestWithParam<std::tuple<rexxtest::FileFunction, probe::Limit>> {};
 
 TEST_P(FileReaderWithoutMemory, FailsOnTheTargetSideOrSucceeds)
 {
@@ -753,8 +747,10 @@ TEST_P(FileReaderWithoutMemory, FailsOnTheTargetSideOrSucceeds)
 
 INSTANTIATE_TEST_SUITE_P(FileReaders, FileReaderWithoutMemory,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
-                                            ::testing::Values(Limit{1000}, Limit{8000},
-                                                              Limit{40000}, Limit{70000})),
+                                            ::testing::Values(probe::Limit{1000},
+                                                              probe::Limit{8000},
+                                                              probe::Limit{40000},
+                                                              probe::Limit{70000})),
                          rexxtest::RowName());
 
 }  // namespace

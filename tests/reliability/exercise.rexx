@@ -1,7 +1,8 @@
 /* Calls every function of both packages, on good and on bad input, and
    checks each result.  Run by valgrind_leaks.py under valgrind; the
    program's exit code is the number of wrong results.
-   Files: plain.txt and damaged.gz are written beforehand by the driver. */
+   Files: plain.txt, damaged.gz, stored.gz and stored.txt (what it holds)
+   are written beforehand by the driver. */
 failures = 0
 signal on syntax name unexpected
 
@@ -23,6 +24,8 @@ call expect 'kvtDeflateFile no source', kvtDeflateFile('missing.txt', 'k2.gz'), 
 call expect 'kvtDeflateFile no folder', kvtDeflateFile('plain.txt', 'nodir/k.gz'), '2'
 call expect 'kvtDeflateFile same file', kvtDeflateFile('plain.txt', './plain.txt'), '2'
 call expect 'kvtInflateFile damaged', kvtInflateFile('damaged.gz', 'k3.out'), '1'
+call expect 'kvtInflateFile stored, then long', kvtInflateFile('stored.gz', 'k5.out'), '0'
+call expect 'kvtInflateFile stored, then long data', contents('k5.out') == contents('stored.txt'), 1
 call expect 'kvtInflateFile no folder', kvtInflateFile('k.gz', 'nodir/k.out'), '2'
 call expect40 "kvtDeflateFile('plain.txt', 'k4.gz', 'x')"
 call expect40 "kvtInflateFile('k.gz')"
@@ -48,6 +51,8 @@ call expect 'TmwkFile no source', TmwkFile('missing.txt', 't2.gz'), '1'
 call expect 'TmwkFile no folder', TmwkFile('plain.txt', 'nodir/t.gz'), '2'
 call expect 'TmwkFile same file', TmwkFile('plain.txt', './plain.txt'), '2'
 call expect 'DetmwkFile damaged', DetmwkFile('damaged.gz', 't3.out'), '1'
+call expect 'DetmwkFile stored, then long', DetmwkFile('stored.gz', 't5.out'), ''
+call expect 'DetmwkFile stored, then long data', contents('t5.out') == contents('stored.txt'), 1
 call expect 'DetmwkFile no folder', DetmwkFile('t.gz', 'nodir/t.out'), '2'
 call expect40 "TmwkFile('plain.txt')"
 call expect40 "DetmwkFile('', 't4.out')"

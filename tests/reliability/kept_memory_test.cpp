@@ -1,6 +1,9 @@
 // What each library keeps between calls (the deflate streams' memory, the
 // whole-member decompressors, the file readers' buffers) goes back to the
-// heap when the library is unloaded, also after 16 threads called at once.
+// heap when the library is unloaded, also after 16 threads called at once;
+// and a file reader that finds nothing kept and no memory fails cleanly.
+#include "allocation_probe.h"
+#include "file_functions.h"
 #include "gzip_ref.h"
 #include "heap_in_use.h"
 #include "rexx_call.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +135,37 @@ TEST_P(KeptByReader, GoesBackWhenTheLibraryIsUnloaded)
 }
 
 INSTANTIATE_TEST_SUITE_P(StringReaders, KeptByReader, ::testing::ValuesIn(kReaders),
+                         rexxtest::RowName());
+
+// A file reader in a library just loaded, so that nothing is kept from
+// earlier calls, while requests above a limit fail: its own buffers cannot
+// be had, and the call gives "2" and leaves no target.
+class FileReaderWithNothingKept
+    : public ::testing::TestWithParam<std::tuple<rexxtest::FileFunction, probe::Limit>> {};
+
+TEST_P(FileReaderWithNothingKept, FailsOnTheTargetSide)
+{
+    if (!probe::active())
+        GTEST_SKIP() << "sanitizer build: the probe cannot refuse allocations";
+    const auto& [r, limit] = GetParam();
+    const std::string source = rexxtest::scratch("nothing-kept.gz");
+    ASSERT_TRUE(rexxtest::write_file(source, reftest::member(rexxtest::word_text(300000, 32))));
+    const std::string target = rexxtest::scratch(std::string("nothing-kept-") + r.name);
+    ::remove(target.c_str());
+    rexxtest::Library lib(r.library == rexxtest::kovalt ? KOVALT_LIBRARY : TAMWICK_LIBRARY);
+    ASSERT_TRUE(lib.loaded());
+    probe::refuse_above(limit.bytes);
+    const rexxtest::CallResult result = lib.call(r.entry, {source, target});
+    probe::refuse_above(0);
+    EXPECT_EQ(result.rc, 0u) << r.name;
+    EXPECT_EQ(result.value, "2") << r.name << ", requests above " << limit.bytes << " refused";
+    EXPECT_FALSE(rexxtest::file_exists(target)) << r.name << ": a target left";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptMemory, FileReaderWithNothingKept,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
+                                            ::testing::Values(probe::Limit{1000},
+                                                              probe::Limit{40000})),
                          rexxtest::RowName());
 
 }  // namespace

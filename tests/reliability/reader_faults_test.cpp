@@ -1,6 +1,6 @@
 // The gzip file readers (kvtInflateFile, DetmwkFile) where the system lets
 // them down at the worst moment: a read that fails just after the last
-// member, a source rewritten while it is read, a close of the target that
+// member, a source changed while it is read, a close of the target that
 // fails, and reads that give a few bytes at a time.  This program exports
 // its own read() and close(), which come before libc's for the packages.
 #include "file_functions.h"
@@ -23,15 +23,15 @@
 #include <vector>
 
 namespace fault {
-enum class Mode { none, fail_from, rewrite_on_second_reading, short_reads, close_fails };
+enum class Mode { none, fail_from, change_from, short_reads, close_fails };
 enum class Change { rewrite, cut_to_half };
 Mode mode = Mode::none;
 struct stat armed;      // the file the mode applies to
-off_t from = 0;         // fail_from: reads at or after this offset fail
-off_t highest = 0;      // rewrite_on_second_reading: the farthest byte read
-std::string rewrite;    // ... and what the file then holds
+off_t from = 0;         // fail_from: reads at or after this offset fail;
+                        // change_from: the first of them changes the file
+std::string rewrite;    // ... into what it then holds
 Change change = Change::rewrite;
-bool rewritten = false;
+off_t changed_at = -1;  // the offset of the read that changed it
 size_t most = 0;        // short_reads: the largest read
 
 bool is_armed(int fd)
@@ -57,17 +57,19 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size)
         }
         size = std::min(size, static_cast<size_t>(fault::from - at));
         break;
-    case fault::Mode::rewrite_on_second_reading:
-        if (at < fault::highest && !fault::rewritten) {
+    case fault::Mode::change_from:
+        if (at >= fault::from && fault::changed_at < 0) {
             const int out = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY);
-            if (out >= 0) {
+            struct stat st;
+            if (out >= 0 && ::fstat(out, &st) == 0) {
                 [[maybe_unused]] const ssize_t done =
                     fault::change == fault::Change::cut_to_half
-                        ? ::ftruncate(out, ::lseek(fd, 0, SEEK_END) / 2)
+                        ? ::ftruncate(out, st.st_size / 2)
                         : ::pwrite(out, fault::rewrite.data(), fault::rewrite.size(), 0);
-                ::close(out);
             }
-            fault::rewritten = true;
+            if (out >= 0)
+                ::close(out);
+            fault::changed_at = at;
         }
         break;
     case fault::Mode::short_reads:
@@ -76,10 +78,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size)
     default:
         break;
     }
-    const ssize_t got = real(fd, buffer, size);
-    if (got > 0)
-        fault::highest = std::max(fault::highest, at + got);
-    return got;
+    return real(fd, buffer, size);
 }
 
 extern "C" int close(int fd)
@@ -116,8 +115,7 @@ std::string call(const Reader& r, const std::string& target = rexxtest::scratch(
 void arm(fault::Mode mode, const std::string& name)
 {
     ASSERT_EQ(::stat(rexxtest::scratch(name).c_str(), &fault::armed), 0);
-    fault::highest = 0;
-    fault::rewritten = false;
+    fault::changed_at = -1;
     fault::mode = mode;
 }
 
@@ -157,56 +155,43 @@ INSTANTIATE_TEST_SUITE_P(FileReaders, ReadErrorAfterTheLastMember,
                                             ::testing::Values(After{0}, After{70000})),
                          rexxtest::RowName());
 
-// A member damaged three quarters in, so that a fast engine's reading of it
-// fails and zlib reads it again; what zlib decodes of it; and another
-// version of the same size.
-struct Damaged {
-    std::string member, decoded;
-};
-
-Damaged damaged_at(const std::string& data, size_t eighths)
-{
-    Damaged d{reftest::member(data), {}};
-    d.member[d.member.size() * eighths / 8] ^= 0x55;
-    EXPECT_FALSE(reftest::inflate_with(d.member, 16 + MAX_WBITS, &d.decoded));
-    return d;
-}
-
-// What a source becomes between the first reading of a member and a second
-// one, and into what kind of target the call writes.
+// What a source becomes once the reading has passed a point, and into what
+// kind of target the call writes.
 struct Changed {
     const char* name;
     fault::Change change;
-    size_t damage_then;  // eighths: where the second version is damaged (0: other data)
-    bool appended;       // the target is an appended file reached as /dev/fd/N
+    size_t eighths;     // the point, in eighths of the source
+    size_t damage_at;   // rewrite: the same member damaged there, in eighths
+                        // (0: another member of the same size)
+    bool appended;      // the target is an appended file reached as /dev/fd/N
 };
 
 const Changed kChanges[] = {
-    {"rewritten", fault::Change::rewrite, 0, false},
-    {"cut to half its length", fault::Change::cut_to_half, 0, false},
-    {"rewritten so that zlib stops earlier", fault::Change::rewrite, 2, false},
-    {"rewritten, into an appended file", fault::Change::rewrite, 0, true},
-    {"cut to half its length, into an appended file", fault::Change::cut_to_half, 0, true},
+    {"rewritten half way", fault::Change::rewrite, 4, 0, false},
+    {"cut to half its length a quarter in", fault::Change::cut_to_half, 2, 0, false},
+    {"damaged late once read half way", fault::Change::rewrite, 4, 7, false},
+    {"rewritten half way, into an appended file", fault::Change::rewrite, 4, 0, true},
+    {"cut to half its length, into an appended file", fault::Change::cut_to_half, 2, 0, true},
 };
 
 class SourceChanged : public ::testing::TestWithParam<std::tuple<Changed, Reader>> {};
 
-// A source that changes between the first reading of a member and a second
-// one (after a fault that zlib must decide): the call fails, and the target
-// holds only blocks of what zlib decodes of the first version (damaged data
-// decode to wrong bytes for a while), never of the second.  A target that
-// the call did not create or empty keeps all it held: it is never cut back.
-TEST_P(SourceChanged, TheTargetHoldsOnlyTheFirstVersionsBlocks)
+// A source that changes while it is read is read once: the verdict and the
+// target are zlib's reading of the bytes as the reads gave them, the first
+// version's up to the change and the second's after it.  A target that the
+// call did not create or empty keeps all it held.
+TEST_P(SourceChanged, GivesTheVerdictOfTheBytesRead)
 {
     const auto& [c, r] = GetParam();
-    const std::string first = rexxtest::word_text(900000, 22);
-    const Damaged d = damaged_at(first, 6);
-    const std::string later = rexxtest::word_text(900000, 23);
-    std::string other = c.damage_then ? damaged_at(first, c.damage_then).member
-                                      : reftest::member(later);
-    other.resize(d.member.size(), 'x');
+    const std::string first = reftest::member(rexxtest::word_text(3000000, 22));
+    std::string other = reftest::member(rexxtest::word_text(3000000, 23));
+    if (c.damage_at) {
+        other = first;
+        other[first.size() * c.damage_at / 8] ^= 0x55;
+    }
+    other.resize(first.size(), 'x');
     const std::string earlier(25000, 'e');
-    write(kSource, d.member);
+    write(kSource, first);
     std::string to = rexxtest::scratch(kTarget);
     int appended = -1;
     if (c.appended) {
@@ -215,25 +200,31 @@ TEST_P(SourceChanged, TheTargetHoldsOnlyTheFirstVersionsBlocks)
         ASSERT_GE(appended, 0);
         to = "/dev/fd/" + std::to_string(appended);
     }
-    arm(fault::Mode::rewrite_on_second_reading, kSource);
+    arm(fault::Mode::change_from, kSource);
+    fault::from = static_cast<off_t>(first.size() * c.eighths / 8);
     fault::change = c.change;
     fault::rewrite = other;
-    EXPECT_EQ(call(r, to), "1") << r.name;
+    const std::string status = call(r, to);
     if (appended >= 0)
         ::close(appended);
+    ASSERT_GE(fault::changed_at, fault::from) << r.name << ": never changed";
+    const size_t at = static_cast<size_t>(fault::changed_at);
+    const std::string read = c.change == fault::Change::cut_to_half
+                                 ? first.substr(0, std::max(at, first.size() / 2))
+                                 : first.substr(0, at) + other.substr(at);
+    std::string decoded;
+    const bool whole = reftest::inflate_with(read, 16 + MAX_WBITS, &decoded);
+    EXPECT_EQ(status, whole ? r.done : "1") << r.name;
+    if (!whole)
+        decoded.resize(decoded.size() / r.block * r.block);
     std::string kept = target();
     if (c.appended) {
         ASSERT_GE(kept.size(), earlier.size()) << r.name << ": the appended file was cut";
         EXPECT_TRUE(kept.compare(0, earlier.size(), earlier) == 0) << r.name;
         kept.erase(0, earlier.size());
     }
-    EXPECT_EQ(kept.size() % r.block, 0u) << r.name;
-    EXPECT_TRUE(d.decoded.compare(0, kept.size(), kept) == 0)
-        << r.name << ": the target is not what the first reading gave (" << kept.size()
-        << " bytes, " << (fault::rewritten ? "" : "not ") << "read twice)";
-    if (!fault::rewritten) {  // read once: the blocks before the fault
-        EXPECT_EQ(kept.size(), d.decoded.size() / r.block * r.block) << r.name;
-    }
+    EXPECT_TRUE(kept == decoded) << r.name << ": " << kept.size() << " bytes kept, "
+                                 << decoded.size() << " expected";
 }
 
 INSTANTIATE_TEST_SUITE_P(FileReaders, SourceChanged,

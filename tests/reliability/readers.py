@@ -1,23 +1,28 @@
 """The two gzip file readers, kvtInflateFile and DetmwkFile, on damaged,
-cut-short and odd sources, from regular files and from pipes alike, each
-result checked against what Python's zlib makes of the same bytes: the
-target holds exactly the full blocks (32768 bytes for kvtInflateFile, 4096
-for DetmwkFile) that zlib decodes before the fault, byte for byte, and is
-left as it was where that is not one block; after complete members and
-bytes other than zeros, it holds all the data.  The exports are called in
-this process through ctypes, as an interpreter calls them."""
+cut-short and odd sources, from regular files and from pipes, and through
+every kind of source (file_kinds.py) into every kind of target: crafted
+members that only zlib's completeness checks refuse, damaged members, and
+streams of many short members.  Each result is checked against what
+Python's zlib makes of the same bytes: the target holds exactly the full
+blocks (32768 bytes for kvtInflateFile, 4096 for DetmwkFile) that zlib
+decodes before the fault, byte for byte, and is left as it was where that
+is not one block; after complete members and bytes other than zeros, it
+holds all the data.  The exports are called in this process through
+ctypes, as an interpreter calls them."""
+import gzip
 import os
 import random
+import re
 import signal
 import struct
 import threading
-import time
 import unittest
 import zlib
 
+import file_kinds
 import members
 import rexx_call
-from deflate_bits import Bits
+from deflate_bits import INCOMPLETE_CODES, Bits, incomplete_code_block
 
 rexx_call.preload_sanitizer()
 
@@ -105,8 +110,9 @@ def zlib_reading(data):
             return ("ok" if rest.count(0) == len(rest) else "junk"), bytes(out), None
 
 
-def expected(data, block, success):
-    """(result, target) that a reader must give for the file `data`."""
+def expected_written(data, block, success):
+    """(result, bytes) that a reader must give for the file `data`: the
+    bytes that reach the target, None where it must be left as it was."""
     verdict, out, how = zlib_reading(data)
     if verdict == "ok":
         return success, out
@@ -116,7 +122,25 @@ def expected(data, block, success):
     # zlib may decode one byte of output in the call that fails, which
     # Python does not hand over: make sure no block boundary lies there.
     assert how != "failed" or (len(out) + 1) % block != 0, "the reference is not exact here"
-    return b"1", out[:kept] if kept else KEEP
+    return b"1", out[:kept] if kept else None
+
+
+def expected(data, block, success):
+    """(result, target) that a reader must give for the file `data`, into
+    a target that held KEEP."""
+    result, written = expected_written(data, block, success)
+    return result, KEEP if written is None else written
+
+
+def empty_stored_blocks(count, data):
+    """A member of `count` empty stored blocks (five bytes each), then a
+    final block of `data`."""
+    return members.member(b"\x00\x00\x00\xff\xff" * count + raw(data), data)
+
+
+def raw(data):
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
 
 
 def incomplete_code_stream():
@@ -142,29 +166,11 @@ def incomplete_code_stream():
     return b.bytes()
 
 
-def feed(w, data, pieces):
-    """Writes `data` into the pipe `w` in pieces of up to `pieces` bytes
-    (all at once when 0), then closes it; a reader that stops early ends it."""
-    rng = random.Random(len(data))
-    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})  # the reader's, below
-    try:
-        at = 0
-        while at < len(data):
-            n = rng.randint(1, pieces) if pieces else len(data)
-            os.write(w, data[at:at + n])
-            at += n
-            if pieces:
-                time.sleep(0.0002)
-    except BrokenPipeError:
-        pass
-    finally:
-        os.close(w)
-
-
 def call_on_pipe(package, entry, data, target, pieces=0):
     """The result of `entry` reading `data` from a pipe, as /dev/fd/N."""
     r, w = os.pipe()
-    writer = threading.Thread(target=feed, args=(w, data, pieces))
+    writer = threading.Thread(target=file_kinds.feed,
+                              args=(w, data, pieces, 0.0002 if pieces else 0))
     writer.start()
     try:
         rc, value = package.call(entry, "/dev/fd/%d" % r, target)
@@ -243,6 +249,10 @@ class Readers(unittest.TestCase):
             ("a header with an extra field of 300 bytes, then a name",
              b"\x1f\x8b\x08\x0c\0\0\0\0\0\x03\x2c\x01" + bytes(range(256)) + bytes(44) +
              b"name\0" + first[10:]),
+            # A member that gives nothing for its first 130 KB, then one that
+            # gives much, from a pipe as from a file.
+            ("26,000 empty stored blocks, then 1,000 bytes, then a member of 399,000",
+             empty_stored_blocks(26000, words(1000, 15)) + gz(words(399000, 16))),
             ("plain 50000 bytes ending FE FF 00 00", words(49996, 5) + b"\xfe\xff\x00\x00"),
             ("empty", b""),
             ("one byte 1F", b"\x1f"),
@@ -267,12 +277,11 @@ class Readers(unittest.TestCase):
             with self.subTest(what):
                 self.check(what, data, pipe=True, pieces=3000)
 
-    def test_pipes_with_a_member_longer_than_what_is_kept(self):
-        """A pipe's member is tried on the fast engine while its compressed
-        bytes, kept in memory so that zlib can decode it again, stay within
-        8 MiB and it gives at most 16 MiB: past either zlib decodes it again
-        from its start, and damage before or after that point gets zlib's
-        verdict."""
+    def test_pipes_with_long_members(self):
+        """Members of more than 8 MiB of compressed bytes, and of 21 MB
+        that repeat within the window, from a pipe: damage and cuts early
+        and late get zlib's verdict, and the memory the call takes does
+        not grow with them."""
         rng = random.Random(11)
         longer = {
             # 9 MiB that do not compress
@@ -313,10 +322,8 @@ class Readers(unittest.TestCase):
                         name, cut, len(member), got, len(target_bytes(target))))
 
     def test_crafted_streams_get_zlib_s_verdict(self):
-        """Streams that a fast engine would take where zlib does not: zlib
-        decides, also where the data and the CRC-32 are intact, since a
-        member of less than a block is zlib's to decide (the crafted
-        streams' table has the one difference left, a longer member)."""
+        """Streams that a lenient engine would take where zlib does not:
+        zlib's verdict, also where the data and the CRC-32 are intact."""
         lenient = incomplete_code_stream()
         for what, data, pieces in (
                 ("incomplete code, CRC-32 of other data", members.member(lenient, b"abbb"), 0),
@@ -356,6 +363,83 @@ class Readers(unittest.TestCase):
             signal.setitimer(signal.ITIMER_REAL, 0)
             signal.signal(signal.SIGALRM, old)
         self.assertGreater(ticks[0], 0)
+
+
+def sync_flushed(data):
+    """Raw deflate data of `data` in blocks that are not final, ending on a
+    byte boundary, for a block to follow."""
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush(zlib.Z_SYNC_FLUSH)
+
+
+def short_members(size, count, seed):
+    """`count` members of `size` bytes each, of different text."""
+    text = words(size * count, seed)
+    return b"".join(gz(text[at:at + size]) for at in range(0, len(text), size))
+
+
+def delivery_rows():
+    """(name, file, source kinds, target kinds): files read through every
+    kind of source into every kind of target."""
+    everywhere = (file_kinds.SOURCES, file_kinds.TARGETS)
+    valid, many_a = words(50000, 20), b"a" * 40000
+    rows = []
+    # Members that only zlib's check of each code's completeness refuses:
+    # their trailers hold what a decoder that does not check reads.
+    for code in INCOMPLETE_CODES:
+        block = incomplete_code_block(code, len(many_a))
+        rows += [
+            ("incomplete %s code, alone" % code, members.member(block, many_a)),
+            ("incomplete %s code, after 50,000 valid bytes" % code,
+             members.member(sync_flushed(valid) + block, valid + many_a)),
+            ("incomplete %s code, a second member" % code,
+             gz(valid) + members.member(block, many_a)),
+        ]
+    member, second = gz(words(200000, 21)), gz(words(120000, 22))
+    rows += [("a member damaged two thirds in", flipped(member, len(member) * 2 // 3)),
+             ("two members, the second damaged",
+              member + flipped(second, len(second) // 2))]
+    rows = [(name, data) + everywhere for name, data in rows]
+    # Many short members: the work is per member.
+    for size, count in ((10, 20000), (3000, 400), (30000, 60)):
+        rows.append(("%d members of %d bytes" % (count, size), short_members(size, count, size),
+                     ["file", "pipe"], ["new file", "/dev/null"]))
+    return rows
+
+
+class Deliveries(unittest.TestCase):
+    """Each row through each kind of source into each kind of target, for
+    both readers: zlib's verdict and the bytes that zlib decodes before a
+    fault, in full blocks, everywhere.  One test per row."""
+
+    def deliver(self, data, sources, targets):
+        for name, package, entry, block, success in READERS:
+            want_result, written = expected_written(data, block, success)
+            if want_result == success:
+                self.assertEqual(gzip.decompress(data) if data else b"", written)
+            for source_kind in sources:
+                for target_kind in targets:
+                    with self.subTest(reader=name, source=source_kind, target=target_kind):
+                        folder = rexx_call.scratch("")
+                        with file_kinds.source(source_kind, data, folder) as source, \
+                                file_kinds.target(target_kind, folder) as target:
+                            rc, got = package.call(entry, source, target.name)
+                        self.assertEqual((rc, got), (0, want_result))
+                        want = file_kinds.holds(target_kind, target.got, written)
+                        self.assertTrue(target.got == want, "%s bytes there, %s expected" % (
+                            None if target.got is None else len(target.got),
+                            None if want is None else len(want)))
+
+
+def add_delivery_tests():
+    for name, data, sources, targets in delivery_rows():
+        def test(self, data=data, sources=sources, targets=targets):
+            self.deliver(data, sources, targets)
+        test.__doc__ = name
+        setattr(Deliveries, "test_" + re.sub(r"\W+", "_", name).strip("_"), test)
+
+
+add_delivery_tests()
 
 
 if __name__ == "__main__":

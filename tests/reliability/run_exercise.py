@@ -45,6 +45,13 @@ def write_inputs():
     data = (b"The quick brown fox\r\njumps over\x1a the lazy dog.\x00\n" * 2000) + random.Random(5000).randbytes(5000)
     with open("plain.txt", "wb") as f:
         f.write(data)
+    # A member of one stored block of 65535 bytes, then a longer one: the
+    # second member's bytes follow the first's at every offset of a piece.
+    stored, longer = data[:65535], (data * 2)[:200000]
+    with open("stored.txt", "wb") as f:
+        f.write(stored + longer)
+    with open("stored.gz", "wb") as f:
+        f.write(gzip.compress(stored, compresslevel=0, mtime=0) + gzip.compress(longer, mtime=0))
     damaged = bytearray(gzip.compress(data, mtime=0))
     damaged[len(damaged) // 2] ^= 0xFF
     with open("damaged.gz", "wb") as f:

@@ -95,3 +95,25 @@ def dynamic_header(bits, litlen, dist, nlit, ndist, cl, overrun=0):
         bits.code(clc[seq[i]])
         i += 1
     return canonical(litlen), canonical(dist)
+
+
+# The three codes of a dynamic block whose completeness zlib checks, and
+# the codes that make each incomplete: a code-length code of one 1-bit and
+# one 2-bit code; a literal/length code of one 1-bit code and one 2-bit
+# code; a distance code of two 2-bit codes.  zlib refuses each ("invalid
+# code lengths set", "invalid literal/lengths set", "invalid distances
+# set"); a decoder that does not check reads the block.
+INCOMPLETE_CODES = ("code-length", "literal/length", "distance")
+
+
+def incomplete_code_block(which, count):
+    """A final dynamic block of `count` bytes "a" whose `which` code (one of
+    INCOMPLETE_CODES) is incomplete and the other two complete."""
+    litlen = {97: 1, 256: 2} if which == "literal/length" else {97: 1, 256: 1}
+    dist = {0: 2, 1: 2} if which == "distance" else {0: 1}
+    cl = {1: 1, 18: 2} if which == "code-length" else {0: 2, 1: 2, 2: 2, 18: 2}
+    bits = Bits()
+    lit, _ = dynamic_header(bits, litlen, dist, 257, len(dist), cl)
+    for sym in [97] * count + [256]:
+        bits.code(lit[sym])
+    return bits.bytes()
