@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -131,6 +133,29 @@ mode_t mode_argument(int flags, va_list args)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
 }
 
+// A copy of a descriptor made while armed counts as an open, named by the
+// descriptor copied, with O_CLOEXEC where the copy has it; its file is
+// followed from then on.
+int copied(int from, int fd, bool cloexec)
+{
+    if (fd < 0)
+        return fd;
+    const std::string name = "a copy of descriptor " + std::to_string(from);
+    return opened(name.c_str(), (cloexec ? O_CLOEXEC : 0) | ::fcntl(fd, F_GETFL), fd);
+}
+
+// fcntl with the argument that `cmd` takes, an int or a pointer alike
+// passed on as a pointer-sized word.
+int fcntl_through(const char* symbol, int fd, int cmd, va_list args)
+{
+    const auto next = real<int (*)(int, int, ...)>(symbol);
+    void* arg = va_arg(args, void*);
+    const int rc = next(fd, cmd, arg);
+    if (cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC)
+        return faults::copied(fd, rc, cmd == F_DUPFD_CLOEXEC);
+    return rc;
+}
+
 }  // namespace
 
 void arm(const Plan& plan)
@@ -181,6 +206,12 @@ int fl_openat(int, const char*, int, ...) __asm__("openat");
 int fl_openat64(int, const char*, int, ...) __asm__("openat64");
 int fl_open_2(const char*, int) __asm__("__open_2");
 int fl_open64_2(const char*, int) __asm__("__open64_2");
+long fl_syscall(long, ...) __asm__("syscall");
+int fl_fcntl(int, int, ...) __asm__("fcntl");
+int fl_fcntl64(int, int, ...) __asm__("fcntl64");
+int fl_dup(int) __asm__("dup");
+int fl_dup2(int, int) __asm__("dup2");
+int fl_dup3(int, int, int) __asm__("dup3");
 
 ssize_t fl_read(int fd, void* buffer, size_t size)
 {
@@ -335,6 +366,62 @@ int fl_open64_2(const char* path, int flags)
 {
     static const auto next = faults::real<int (*)(const char*, int)>("__open64_2");
     return faults::opened(path, flags, next(path, flags));
+}
+
+// openat2, which glibc reaches only through syscall(2).  Every system call
+// takes at most six arguments, passed on as they came.
+long fl_syscall(long number, ...)
+{
+    static const auto next = faults::real<long (*)(long, ...)>("syscall");
+    va_list args;
+    va_start(args, number);
+    long a[6];
+    for (long& arg : a)
+        arg = va_arg(args, long);
+    va_end(args);
+    const long rc = next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    if (number == SYS_openat2 && rc >= 0) {
+        const auto* how = reinterpret_cast<const open_how*>(a[2]);
+        faults::opened(reinterpret_cast<const char*>(a[1]), static_cast<int>(how->flags),
+                       static_cast<int>(rc));
+    }
+    return rc;
+}
+
+int fl_fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    const int rc = faults::fcntl_through("fcntl", fd, cmd, args);
+    va_end(args);
+    return rc;
+}
+
+int fl_fcntl64(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    const int rc = faults::fcntl_through("fcntl64", fd, cmd, args);
+    va_end(args);
+    return rc;
+}
+
+int fl_dup(int fd)
+{
+    static const auto next = faults::real<int (*)(int)>("dup");
+    return faults::copied(fd, next(fd), false);
+}
+
+int fl_dup2(int fd, int to)
+{
+    static const auto next = faults::real<int (*)(int, int)>("dup2");
+    return faults::copied(fd, next(fd, to), false);
+}
+
+int fl_dup3(int fd, int to, int flags)
+{
+    static const auto next = faults::real<int (*)(int, int, int)>("dup3");
+    return faults::copied(fd, next(fd, to, flags), (flags & O_CLOEXEC) != 0);
 }
 
 }  // extern "C"
