@@ -23,19 +23,21 @@ def path(name):
     return os.path.join(SCRATCH, name)
 
 
-def command(function, source, target):
-    """The words of the call, its result going to a status file not there yet."""
-    status = path("status")
+def command(function, source, target, status=None):
+    """The words of the call, its result going to a status file not there
+    yet: `status`, or "status" in the scratch folder."""
+    status = status or path("status")
     if os.path.exists(status):
         os.unlink(status)
     return REXX + [CALL, function, source, target, status]
 
 
-def result():
+def result(status=None):
     """The result of the last call, or None when the program gave none."""
-    if not os.path.exists(path("status")):
+    status = status or path("status")
+    if not os.path.exists(status):
         return None
-    with open(path("status"), "rb") as f:
+    with open(status, "rb") as f:
         return f.read().decode()[len("status "):]
 
 
@@ -43,12 +45,14 @@ def result():
 PID = "{pid}"
 
 
-def run(function, source, target, limit=None, **streams):
+def run(function, source, target, limit=None, prefix=(), status=None, **streams):
     """The result of one call, with at most `limit` open files if given;
     `streams` (stdin, stdout, stderr, pass_fds, preexec_fn) go to
     subprocess.run, the three streams /dev/null unless given.  PID in a
-    name becomes the interpreter's process ID (a shell that execs it)."""
-    words = command(function, source, target)
+    name becomes the interpreter's process ID (a shell that execs it).
+    `prefix`: words that run the interpreter (unshare, say); `status`: the
+    status file, where the scratch folder will not do."""
+    words = command(function, source, target, status)
     if limit is not None or PID in source + target:
         # A shell just before the interpreter, which it execs: the limit then
         # binds the interpreter alone, not a wrapper before it (with-rxapi.sh's
@@ -62,5 +66,5 @@ def run(function, source, target, limit=None, **streams):
         words = words[:wrapper] + ["bash", "-c", line]
     for stream in ("stdin", "stdout", "stderr"):
         streams.setdefault(stream, subprocess.DEVNULL)
-    subprocess.run(words, timeout=TIMEOUT, env=ENV, **streams)
-    return result()
+    subprocess.run(list(prefix) + words, timeout=TIMEOUT, env=ENV, **streams)
+    return result(status)
