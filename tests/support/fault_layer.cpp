@@ -52,7 +52,7 @@ F real(const char* name)
 }
 
 // The followed file open on `fd`, or null.
-const Followed* followed(int fd)
+Followed* followed(int fd)
 {
     State& s = state();
     if (!s.armed.load())
@@ -80,10 +80,17 @@ int opened(const char* path, int flags, int fd)
     if (!s.armed.load())
         return fd;
     s.report.opens.push_back(Open{path ? path : "", flags});
+    // A file looked at first (O_PATH) and opened for writing after is
+    // followed as one that writes.
+    const bool writes = !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed && !followed(fd))
-        s.followed[s.followed_count++] =
-            Followed{st.st_dev, st.st_ino, (flags & O_ACCMODE) != O_RDONLY, path ? path : ""};
+    if (Followed* known = fd >= 0 ? followed(fd) : nullptr) {
+        known->writes = known->writes || writes;
+        if (writes && known->path.empty())
+            known->path = path ? path : "";
+    } else if (fd >= 0 && ::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed) {
+        s.followed[s.followed_count++] = Followed{st.st_dev, st.st_ino, writes, path ? path : ""};
+    }
     return fd;
 }
 
@@ -212,6 +219,11 @@ int fl_fcntl64(int, int, ...) __asm__("fcntl64");
 int fl_dup(int) __asm__("dup");
 int fl_dup2(int, int) __asm__("dup2");
 int fl_dup3(int, int, int) __asm__("dup3");
+int fl_unlink(const char*) __asm__("unlink");
+int fl_unlinkat(int, const char*, int) __asm__("unlinkat");
+int fl_rename(const char*, const char*) __asm__("rename");
+int fl_renameat(int, const char*, int, const char*) __asm__("renameat");
+int fl_renameat2(int, const char*, int, const char*, unsigned) __asm__("renameat2");
 
 ssize_t fl_read(int fd, void* buffer, size_t size)
 {
@@ -248,18 +260,27 @@ ssize_t fl_write(int fd, const void* buffer, size_t size)
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed));
 }
 
+// A file of kOtherFile's bytes made as `entry` of `folder` (a name not
+// there yet) by another process: false when it could not be made.
+bool make_other_file(int folder, const char* entry)
+{
+    static const auto open_real = faults::real<int (*)(int, const char*, int, ...)>("openat");
+    static const auto close_real = faults::real<int (*)(int)>("close");
+    const int fd = open_real(folder, entry, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    (void)!::write(fd, faults::kOtherFile, std::strlen(faults::kOtherFile));
+    close_real(fd);
+    return true;
+}
+
 // Another process's file at `path`, made at once after the call's went.
 void take_name(const std::string& path)
 {
-    static const auto open_real = faults::real<int (*)(const char*, int, ...)>("open");
-    static const auto close_real = faults::real<int (*)(int)>("close");
-    ::unlink(path.c_str());
-    const int fd = open_real(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    (void)!::write(fd, faults::kOtherFile, std::strlen(faults::kOtherFile));
-    close_real(fd);
-    ++faults::state().report.names_taken;
+    static const auto unlink_real = faults::real<int (*)(const char*)>("unlink");
+    unlink_real(path.c_str());
+    if (make_other_file(AT_FDCWD, path.c_str()))
+        ++faults::state().report.names_taken;
 }
 
 int fl_close(int fd)
@@ -422,6 +443,58 @@ int fl_dup3(int fd, int to, int flags)
 {
     static const auto next = faults::real<int (*)(int, int, int)>("dup3");
     return faults::copied(fd, next(fd, to, flags), (flags & O_CLOEXEC) != 0);
+}
+
+// Another process's file renamed onto `entry` of `folder`, once, before
+// the call removes that name or renames it away.
+void take_name_before_removal(int folder, const char* entry)
+{
+    static const auto unlink_real = faults::real<int (*)(int, const char*, int)>("unlinkat");
+    static const auto rename_real = faults::real<int (*)(int, const char*, int, const char*)>("renameat");
+    faults::State& s = faults::state();
+    if (!s.armed.load() || !s.plan.name_taken_at_removal || s.report.names_taken > 0)
+        return;
+    const std::string spare = std::string(entry) + ".other";
+    unlink_real(folder, spare.c_str(), 0);
+    if (make_other_file(folder, spare.c_str()) &&
+        rename_real(folder, spare.c_str(), folder, entry) == 0)
+        ++s.report.names_taken;
+}
+
+int fl_unlink(const char* path)
+{
+    static const auto next = faults::real<int (*)(const char*)>("unlink");
+    take_name_before_removal(AT_FDCWD, path);
+    return next(path);
+}
+
+int fl_unlinkat(int folder, const char* entry, int flags)
+{
+    static const auto next = faults::real<int (*)(int, const char*, int)>("unlinkat");
+    take_name_before_removal(folder, entry);
+    return next(folder, entry, flags);
+}
+
+int fl_rename(const char* from, const char* to)
+{
+    static const auto next = faults::real<int (*)(const char*, const char*)>("rename");
+    take_name_before_removal(AT_FDCWD, from);
+    return next(from, to);
+}
+
+int fl_renameat(int from_folder, const char* from, int to_folder, const char* to)
+{
+    static const auto next = faults::real<int (*)(int, const char*, int, const char*)>("renameat");
+    take_name_before_removal(from_folder, from);
+    return next(from_folder, from, to_folder, to);
+}
+
+int fl_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags)
+{
+    static const auto next =
+        faults::real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    take_name_before_removal(from_folder, from);
+    return next(from_folder, from, to_folder, to, flags);
 }
 
 }  // extern "C"
