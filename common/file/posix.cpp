@@ -167,9 +167,6 @@ struct Place {
     Text entry;
 };
 
-// What the walk below does with the last component: opens it with the
-// caller's flags, or finds it (O_PATH, `place`).
-//
 // The walk resolves `name` a component at a time from folder descriptors
 // (O_PATH), as the kernel does, so that no name is too long for it: each
 // component is looked up with O_NOFOLLOW in the folder that the one before
@@ -179,7 +176,9 @@ struct Place {
 // O_NOFOLLOW: a link found there is read and followed in turn, and a magic
 // link there is the process's own descriptor or nothing.  A trailing slash
 // asks for a folder, as "/." does.  Every step is the kernel's, with the
-// kernel's checks (search permission, ENOTDIR, ENOENT, ELOOP).
+// kernel's checks (search permission, ENOTDIR, ENOENT, ELOOP).  With
+// `place`, the last component is only found (O_PATH), and `place` says
+// where it stands; a magic link there has no place.
 int walk(const char* name, int flags, bool* inherited, Place* place)
 {
     if (name[0] == '\0') {
