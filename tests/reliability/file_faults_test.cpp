@@ -25,8 +25,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,6 +40,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -415,6 +420,7 @@ std::string padded(const std::string& text, size_t size)
 }
 
 const LinkedName kLinkedNames[] = {
+    {"dev stdout", [](const std::string&, int) { return std::string("/dev/stdout"); }},
     {"a link from a folder deeper than PATH_MAX", [](const std::string&, int deep) { return deep_link(deep); }},
     {"the same link through proc self cwd",
      [](const std::string&, int deep) {
@@ -444,16 +450,46 @@ const LinkedName kLinkedNames[] = {
      }},
 };
 
+// The kernel the calls run on: this one, or one before Linux 5.6, where
+// openat2 fails with ENOSYS (a seccomp filter in the child makes it so)
+// and every name is walked.
+struct Kernel {
+    const char* name;
+    bool openat2;
+};
+
+const Kernel kKernels[] = {{"with openat2", true}, {"without openat2", false}};
+
+// Makes openat2 fail with ENOSYS in this process from now on: false where
+// no seccomp filter can be set.
+bool lose_openat2()
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+           ::syscall(__NR_openat2, AT_FDCWD, "/", nullptr, 0) < 0 && errno == ENOSYS;
+}
+
+bool on(const Kernel& kernel) { return kernel.openat2 || lose_openat2(); }
+
 class AppendedThroughLinks
-    : public ::testing::TestWithParam<std::tuple<FileFunction, LinkedName>> {};
+    : public ::testing::TestWithParam<std::tuple<FileFunction, LinkedName, Kernel>> {};
 
 TEST_P(AppendedThroughLinks, KeepTheLog)
 {
-    const auto& [f, linked] = GetParam();
+    const auto& [f, linked, kernel] = GetParam();
     const std::string dir = folder("linked");
     const Sources src(dir);
     const std::string data = plain_data();
-    const int code = in_child([&, &f = f, &linked = linked] {
+    const int code = in_child([&, &f = f, &linked = linked, &kernel = kernel] {
+        if (!on(kernel))
+            return kSkip;
         Faults faults;
         const int deep = deep_folder(dir);
         const std::string target = deep >= 0 && ::fchdir(deep) == 0 ? linked.make(dir, deep) : "";
@@ -465,12 +501,76 @@ TEST_P(AppendedThroughLinks, KeepTheLog)
         return faults.count ? 1 : 0;
     });
     remove_tree(AT_FDCWD, (dir + "/deep").c_str());
-    expect_child_clean(code, "cannot make the links or the deep folder here");
+    expect_child_clean(code, "cannot make the links or the deep folder here, or set a seccomp filter");
 }
 
 INSTANTIATE_TEST_SUITE_P(FileFaults, AppendedThroughLinks,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
-                                            ::testing::ValuesIn(kLinkedNames)),
+                                            ::testing::ValuesIn(kLinkedNames),
+                                            ::testing::ValuesIn(kKernels)),
+                         rexxtest::RowName());
+
+// Names of standard output that the kernel refuses, on a kernel without
+// openat2, where the walk alone must refuse them as open(2) does: "2",
+// and the log keeps what it held.  (With openat2 the same names are
+// refused under the interpreter, standard_streams.py.)
+struct RefusedName {
+    const char* name;
+    std::string (*make)(const std::string& dir);
+};
+
+const RefusedName kRefusedNames[] = {
+    {"through a plain file",
+     [](const std::string& dir) {
+         rexxtest::write_file(dir + "/plain", "plain");
+         std::string name = dir + "/plain";
+         for (int i = 0; i < 64; ++i)
+             name += "/..";
+         return name + "/dev/stdout";
+     }},
+    {"through a missing folder", [](const std::string&) { return std::string("/nowhere/../dev/stdout"); }},
+    {"with a trailing slash", [](const std::string&) { return std::string("/dev/stdout/"); }},
+    {"a number past 32 bits", [](const std::string&) { return std::string("/dev/fd/4294967297"); }},
+    {"38 links",
+     [](const std::string& dir) {
+         std::string to = "/dev/stdout";
+         for (int i = 0; i < 38; ++i) {
+             const std::string link = dir + "/chain-" + std::to_string(i);
+             ::unlink(link.c_str());
+             if (::symlink(to.c_str(), link.c_str()) != 0)
+                 return std::string();
+             to = link;
+         }
+         return to;
+     }},
+    {"a spelling of 4111 bytes", [](const std::string&) { return padded("/dev/stdout", 4111); }},
+};
+
+class RefusedWithoutOpenat2
+    : public ::testing::TestWithParam<std::tuple<FileFunction, RefusedName>> {};
+
+TEST_P(RefusedWithoutOpenat2, KeepTheLog)
+{
+    const auto& [f, refused] = GetParam();
+    const std::string dir = folder("refused");
+    const Sources src(dir);
+    const std::string target = refused.make(dir);
+    ASSERT_FALSE(target.empty()) << refused.name;
+    const int code = in_child([&, &f = f, &refused = refused] {
+        if (!lose_openat2() || !log_as_stdout(dir + "/log"))
+            return kSkip;
+        Faults faults;
+        call_and_check(faults, f, src.of(f), target, {"2"}, refused.name);
+        faults.check(rexxtest::read_file(dir + "/log") == kFirstLine,
+                     std::string(f.name) + ", " + refused.name + ": the log changed");
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "cannot set a seccomp filter here");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFaults, RefusedWithoutOpenat2,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
+                                            ::testing::ValuesIn(kRefusedNames)),
                          rexxtest::RowName());
 
 // A link that another process swaps between a regular file and
