@@ -123,6 +123,12 @@ INPUT_NAMES = ["/dev/stdin", "/dev/fd/0", "/proc/self/fd/0", "//dev/./stdin",
                "/proc/%s/fd/0" % PID]
 
 
+def limited():
+    """preexec_fn: writes past 20000 bytes fail (EFBIG, SIGXFSZ ignored)."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+
+
 def chain(count, to):
     """A chain of `count` links in the scratch folder, the first to `to`,
     each after it to the one before: the name of the last."""
@@ -282,6 +288,24 @@ class Spellings(unittest.TestCase):
                         check = self.appends if stream == "stdout" else self.reads
                         check(function, reads_gzip, ok, name, prefix=prefix)
 
+    def test_a_failed_write_through_namespaces_keeps_the_log(self):
+        # The log must not be emptied, nor removed when the write fails.
+        why = namespaces_refused()
+        if why:
+            self.skipTest(why)
+        data = os.urandom(200000)
+        for row, prefix, name in namespaced(OUT):
+            for function, reads_gzip, _ in FUNCTIONS:
+                with self.subTest(row=row, function=function):
+                    source = write_file("source", gzip.compress(data) if reads_gzip else data)
+                    before = earlier_bytes(reads_gzip)
+                    write_file("log", before)
+                    with open(path("log"), "ab") as log:
+                        status = run(function, source, name, prefix=prefix, stdout=log,
+                                     preexec_fn=limited)
+                    self.assertIn(status, ("2", "4"))
+                    self.assertEqual(read_file("log")[:len(before)], before)
+
     def test_names_the_kernel_refuses(self):
         for direction in (OUT, IN):
             for row, name in refused_names(direction):
@@ -384,9 +408,6 @@ class Appending(unittest.TestCase):
         # Writes past a file size limit fail (EFBIG, SIGXFSZ ignored): the
         # call reports the target, and the appended file keeps what it held,
         # whatever the spelling of its name.
-        def limited():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
         data = os.urandom(200000)
         for function, reads_gzip, _ in FUNCTIONS:
             source = write_file("source", gzip.compress(data) if reads_gzip else data)
