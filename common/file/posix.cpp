@@ -44,11 +44,12 @@ int open_at(int folder, const char* entry, int flags)
 // openat2(2) with RESOLVE_NO_MAGICLINKS: open(2), but ELOOP where the name
 // passes through a magic link of /proc (/proc/self/fd/1, /proc/self/cwd),
 // through which the kernel would open a descriptor's file anew.  ENOSYS
-// before Linux 5.6.  glibc has no wrapper for it.
+// before Linux 5.6.  glibc has no wrapper for it, nor adds O_LARGEFILE as
+// its open does in a 32-bit process; openat2 refuses it with O_PATH.
 int open_without_magic(int folder, const char* name, int flags)
 {
     open_how how{};
-    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC | O_LARGEFILE);
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC | ((flags & O_PATH) ? 0 : O_LARGEFILE));
     how.mode = (flags & O_CREAT) ? 0666 : 0;
     how.resolve = RESOLVE_NO_MAGICLINKS;
     return static_cast<int>(
