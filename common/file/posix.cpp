@@ -391,9 +391,8 @@ void remove_aside(const Place& place, const FileIdentity& made)
 
 int hold(const char* name, const FileIdentity& made)
 {
-    Place place;
     bool inherited = false;
-    Descriptor fd(resolve(name, O_PATH, &inherited, &place));
+    Descriptor fd(resolve(name, O_PATH, &inherited, nullptr));
     struct stat info;
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !is_made(info, made))
         return -1;
