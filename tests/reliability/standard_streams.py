@@ -4,7 +4,10 @@ interpreter: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
 never opened anew.  Output appended to a file (a shell's ">>"), a pipe and a
 socket follows what was there before; input is read from where the stream
 stands; a descriptor serves only in the direction it was opened for; a file
-reached both ways is refused as the source itself.  Every call runs under a
+reached both ways is refused as the source itself.  A name reaches a stream
+only as the kernel resolves it: through any mount of /proc and from a PID
+namespace too, and a name that the kernel refuses fails as open(2) fails,
+with nothing written to the stream.  Every call runs under a
 time-out that kills it.  What is written is read back by Python's gzip
 module."""
 import gzip
