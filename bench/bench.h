@@ -1,7 +1,8 @@
 // rexxgz_bench's parts, which its modes share: the options of the command
 // line (bench_main.cpp), the data sets and the checks that a result holds
 // them (datasets.cpp), the programs it runs (command.cpp) and the timing
-// of two jobs in turns (measure.cpp).  What it measures is in jobs.h.
+// of two jobs in turns (measure.cpp).  The throughput table's jobs are in
+// jobs.h.
 #pragma once
 
 #include <sys/types.h>
@@ -23,28 +24,28 @@ struct Options {
     std::string kovalt;      // the libraries
     std::string tamwick;
     std::string work = "/tmp";
-    std::string csv;         // where the rows go too, when not empty
     std::string only;        // one function of the throughput table
     std::string data;        // one data set
-    std::string write_data;  // --write-data FILE: writes --size bytes of --data
-    size_t size = 0;
+    std::string zlib_only;   // the libraries' folder of a build without the fast engines
     bool quick = false;      // smaller sizes and fewer rounds
     bool wall = false;       // the wall clock instead of processor time
-    bool child = false;      // measure here rather than in child processes
 };
 
 // "4 KiB", "16 MiB", "115 B".
 std::string size_text(size_t n);
 
-// The modes.  Each prints its table, writes it to opt.csv and returns 0
-// when every job worked (a missed target is reported, not failed).
-int memory_rows(const Options& opt);  // memory.cpp
-int engine_rows(const Options& opt);  // engines.cpp
-int path_rows(const Options& opt);    // paths.cpp
+// `value` with `places` decimals.
+std::string decimal(double value, int places);
 
-// The memory rows' child (memory.cpp): argv = package ("kovalt" or
-// "tamwick"), library, source, gzip file, output.
-int rss_child(int argc, char** argv);
+// One row of docs/performance.md's table of targets, as Markdown: what is
+// measured, its goal, the latest figure, whether it is met.
+void target_row(const std::string& row, const std::string& goal, const std::string& latest,
+                bool met);
+
+// The modes.  Each prints its table, then its rows of targets, and returns
+// 0 when every job worked (a missed target is reported, not failed).
+int memory_rows(const Options& opt);  // memory.cpp
+int path_rows(const Options& opt);    // paths.cpp
 
 // The data, made by the benchmark itself or read from files that every
 // Debian machine has, and the checks, made outside the timed runs, that a

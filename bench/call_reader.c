@@ -1,10 +1,15 @@
-/* rexxgz_call: one call of a file reader as a process of its own, for the
- * paths' rows (paths.cpp), set beside the gunzip commands' processes.
+/* rexxgz_call: one call of a file function as a process of its own, for the
+ * paths' rows (paths.cpp), set beside igzip's processes, and for the
+ * memory rows (memory.cpp).
  *
- *   rexxgz_call LIBRARY ENTRY SOURCE TARGET
+ *   rexxgz_call LIBRARY ENTRY SOURCE TARGET [PEAK]
  *
  * Loads the package as Regina does (dlopen, the upper-case export) and
- * calls ENTRY with SOURCE and TARGET; exits 0 when it reports success
+ * calls ENTRY with SOURCE and TARGET, then writes its peak resident size in
+ * KiB to the file PEAK when given, for the peak rows (memory.cpp,
+ * paths.cpp): the kernel's figure for the process (wait4's ru_maxrss)
+ * counts the benchmark's own memory too, which the child shared until it
+ * ran this program.  Exits 0 when it reports success
  * ("0" from kovalt; tamwick reports nothing, ever), 1 when not, 2 when the
  * call cannot be made.  It is C and links only what the package needs (the
  * interpreter's library and the loader): the rexxgz_bench program's own
@@ -13,6 +18,7 @@
 #include <rexxsaa.h>
 
 #include <dlfcn.h>
+#include <stdio.h>
 #include <string.h>
 
 typedef unsigned long (*Entry)(const char* name, unsigned long argc, RXSTRING* argv,
@@ -20,7 +26,7 @@ typedef unsigned long (*Entry)(const char* name, unsigned long argc, RXSTRING* a
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 5 && argc != 6)
         return 2;
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library)
@@ -38,5 +44,16 @@ int main(int argc, char** argv)
     const int ok = rc == 0 && (result.strlength == 0 || (result.strlength == 1 && result.strptr[0] == '0'));
     if (result.strptr && result.strptr != buffer)
         RexxFreeMemory(result.strptr);
+    if (argc == 6) {
+        FILE* status = fopen("/proc/self/status", "r");
+        FILE* peak = fopen(argv[5], "w");
+        char line[256];
+        while (status && peak && fgets(line, sizeof line, status))
+            if (strncmp(line, "VmHWM:", 6) == 0)
+                fputs(line + 6, peak);
+        if (!status || !peak || fclose(peak) != 0)
+            return 2;
+        fclose(status);
+    }
     return ok ? 0 : 1;
 }

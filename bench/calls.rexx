@@ -5,7 +5,7 @@
  * packages would have to do it: write the string to a file, run `gzip -c` on
  * it, read the result back.
  *
- *   regina calls.rexx TEXTFILE FOLDER [CSVFILE [SCALE]]
+ *   regina calls.rexx TEXTFILE FOLDER [SCALE]
  *
  * The strings are slices of TEXTFILE; FOLDER holds the files.  Each column
  * is measured by child programs of its own (this program with --measure),
@@ -26,9 +26,9 @@ if mode == '--measure' then do
    parse arg . what bytes source work out scale .
    exit measure(what, bytes, source, work, out, scale)
 end
-parse arg source work csv scale .
+parse arg source work scale .
 if source = '' | work = '' then do
-   say 'usage: regina calls.rexx TEXTFILE FOLDER [CSVFILE [SCALE]]'
+   say 'usage: regina calls.rexx TEXTFILE FOLDER [SCALE]'
    exit 2
 end
 if scale = '' then scale = 1
@@ -69,10 +69,6 @@ if gzip_us < 0 then exit 1
 
 say left('function', 17) right('bytes', 5) right('us/call', 9) right('untrimmed', 10),
     right('ratio', 6) right('gzip/ours', 10) ' target'
-if csv \= '' then do
-   address system 'rm -f' csv
-   call lineout csv, 'function,bytes,us_per_call,us_untrimmed,ratio_to_untrimmed,gzip_over_ours,target,result'
-end
 do i = 1 to rows
    parse var row.i what bytes
    ours = median_of(1, i)
@@ -100,19 +96,10 @@ do i = 1 to rows
    end
    say left(what, 17) right(bytes, 5) right(format(ours, , 1), 9) right(format(free, , 1), 10),
        right(format(ratio, , 2), 6) right(shown, 10) ' 'target verdict
-   if csv \= '' then
-      call lineout csv, what','bytes','format(ours,,2)','format(free,,2)','format(ratio,,3)','faster','target','lowercase(verdict)
 end
 say left('gzip -c', 17) right(4096, 5) right(format(gzip_us, , 1), 9),
     '   (address system, through files)'
-if csv \= '' then do
-   call lineout csv, 'gzip -c,4096,'format(gzip_us,,2)',,,,,'
-   call stream csv, 'c', 'close'
-end
 exit 0
-
-lowercase: procedure
-   return translate(arg(1), 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')
 
 median_of: procedure expose sample. rounds
    parse arg column, i

@@ -1,16 +1,18 @@
-// The file readers on every path of kPathJobs (jobs.h), each run as a whole
-// process beside `igzip -dc` and `libdeflate-gunzip -c` doing the same job
-// in the same run, timed by the wall clock from the start of the process to
-// its end and to the last byte drained from a target pipe.  Our readers run
-// in rexxgz_call (call_reader.c).  The CSV columns: path,data,size_bytes,
-// reader,seconds,mbps,ratio_to_igzip,ratio_to_libdeflate,result.
+// The file readers as whole processes (rexxgz_call, call_reader.c), timed
+// by the wall clock from the start of the process to its end and to the
+// last byte drained from a target pipe; medians of runs taken in turns.
+//  - Six paths, ours against `igzip -dc` doing the same job in the same run.
+//  - Many short members, and the peak resident size from a pipe, against
+//    the same readers of a build without the fast engines (--zlib-only
+//    LIBDIR: the lib/ folder of a build with -DREXXGZ_FAST_ENGINES=OFF).
 #include "bench.h"
-#include "jobs.h"
-#include "reference.h"
+
+#include "gzip_ref.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -19,8 +21,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -28,12 +28,46 @@ namespace bench {
 
 namespace {
 
-struct Descriptor {
+// Where a reader's data come from or go.  `file`: a regular file, named to
+// our readers and to igzip (its output through a `>` of its own), made
+// anew by each run; `null`: /dev/null; `pipe`: a pipe that the benchmark
+// feeds or drains, the readers' /dev/stdin or /dev/stdout; `fifo`: a FIFO
+// that the benchmark feeds, named to the readers.
+enum class End { file, null, pipe, fifo };
+
+struct Path {
+    const char* name;
+    End source;
+    End target;
+};
+
+constexpr Path kPaths[] = {
+    {"file -> file", End::file, End::file},   {"file -> /dev/null", End::file, End::null},
+    {"file -> pipe", End::file, End::pipe},   {"pipe -> file", End::pipe, End::file},
+    {"pipe -> pipe", End::pipe, End::pipe},   {"FIFO -> file", End::fifo, End::file},
+};
+
+struct Reader {
+    const char* name;
+    const char* entry;  // null: igzip
+    bool tamwick;
+};
+
+constexpr Reader kOurs[] = {{"kvtInflateFile", "KVTINFLATEFILE", false},
+                            {"DetmwkFile", "DETMWKFILE", true}};
+constexpr Reader kIgzip = {"igzip -dc", nullptr, false};
+
+// The most time ours may take for the other's.
+constexpr double kIgzipGoal = 1.05;
+constexpr double kZlibOnlyGoal = 1.05;
+constexpr long kPipePeakGoalKib = 2048;
+
+struct Fd {
     int fd = -1;
-    Descriptor() = default;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
     void reset()
     {
         if (fd >= 0)
@@ -42,8 +76,17 @@ struct Descriptor {
     }
 };
 
-// What one run of a reader gave: its seconds, and for a target pipe the
-// bytes drained and (when asked for) their CRC-32.
+// One job: a reader on a path, with what it reads and where it writes.
+struct Job {
+    Path path;
+    std::vector<std::string> argv;
+    const std::string* packed;  // the gzip file's bytes, fed to a pipe or FIFO
+    std::string source;         // the gzip file
+    std::string target;         // the target file
+};
+
+// What one run gave: its seconds, and for a target pipe the bytes drained
+// and their CRC-32.
 struct Run {
     bool ok = false;
     double seconds = 0;
@@ -51,57 +94,40 @@ struct Run {
     uLong crc = 0;
 };
 
-struct Launch {
-    const PathJob& path;
-    bool ours;
-    std::vector<std::string> argv;
-    const std::string& packed_bytes;  // the gzip file's bytes, fed to a source pipe
-    const std::string& target;        // the target file
-};
-
-// Feeds the source pipe and drains the target pipe until both are done.
-bool pump(Descriptor& in, Descriptor& out, const std::string& bytes, bool crc, Run* run)
+// Feeds `in` and drains `out` until both are done; false after a minute
+// without progress (a reader that stopped reading a FIFO it holds open).
+bool pump(Fd& in, Fd& out, const std::string& bytes, Run* run)
 {
     std::vector<unsigned char> buf(1 * MiB);
     size_t fed = 0;
     if (in.fd >= 0 && fcntl(in.fd, F_SETFL, O_NONBLOCK) != 0)
         return false;
     while (in.fd >= 0 || out.fd >= 0) {
-        pollfd fds[2];
-        nfds_t n = 0;
-        if (in.fd >= 0)
-            fds[n++] = {in.fd, POLLOUT, 0};
-        if (out.fd >= 0)
-            fds[n++] = {out.fd, POLLIN, 0};
-        if (poll(fds, n, -1) < 0)
+        pollfd fds[2] = {{in.fd, POLLOUT, 0}, {out.fd, POLLIN, 0}};
+        if (poll(fds, 2, 60 * 1000) <= 0)
             return false;
-        for (nfds_t i = 0; i < n; ++i) {
-            if (fds[i].revents == 0)
-                continue;
-            if (fds[i].fd == in.fd) {
-                const ssize_t w = write(in.fd, bytes.data() + fed, bytes.size() - fed);
-                if (w < 0 && errno != EAGAIN)
-                    return false;
-                fed += w > 0 ? static_cast<size_t>(w) : 0;
-                if (fed == bytes.size())
-                    in.reset();
-            } else {
-                const ssize_t r = read(out.fd, buf.data(), buf.size());
-                if (r < 0)
-                    return false;
-                if (r == 0)
-                    out.reset();
-                run->drained += static_cast<size_t>(r);
-                if (crc && r > 0)
-                    run->crc = crc32(run->crc, buf.data(), static_cast<uInt>(r));
-            }
+        if (fds[0].revents) {
+            const ssize_t w = write(in.fd, bytes.data() + fed, bytes.size() - fed);
+            if (w < 0 && errno != EAGAIN)
+                return false;
+            fed += w > 0 ? static_cast<size_t>(w) : 0;
+            if (fed == bytes.size())
+                in.reset();
+        }
+        if (fds[1].revents) {
+            const ssize_t r = read(out.fd, buf.data(), buf.size());
+            if (r <= 0)
+                out.reset();
+            if (r < 0)
+                return false;
+            run->drained += r > 0 ? static_cast<size_t>(r) : 0;
+            run->crc = crc32(run->crc, buf.data(), static_cast<uInt>(r > 0 ? r : 0));
         }
     }
     return true;
 }
 
-// Opens a pipe into `read_end` and `write_end` when `wanted`.
-bool open_pipe(bool wanted, Descriptor& read_end, Descriptor& write_end)
+bool open_pipe(bool wanted, Fd& read_end, Fd& write_end)
 {
     int p[2];
     if (!wanted)
@@ -113,55 +139,100 @@ bool open_pipe(bool wanted, Descriptor& read_end, Descriptor& write_end)
     return true;
 }
 
-Run run_once(const Launch& job, bool crc)
+Run run_once(const Job& job)
 {
     Run run;
-    Descriptor in_r, in_w, out_r, out_w;
+    run.crc = crc32(0, nullptr, 0);
+    Fd in_r, in_w, out_r, out_w;
     if (!open_pipe(job.path.source == End::pipe, in_r, in_w) ||
         !open_pipe(job.path.target == End::pipe, out_r, out_w))
         return run;
-    // Our readers name their target; a command writes to one that is
-    // opened for it, as by `>`.
-    const char* output = job.ours                       ? nullptr
-                         : job.path.target == End::null ? "/dev/null"
-                                                        : job.target.c_str();
-    // A target file is made anew by each run, as `> new-file` would: one
-    // left by the run before would add its truncation to the time.
+    // A FIFO held open both ways never blocks the reader's open, and is at
+    // its end once the benchmark closes it.
+    if (job.path.source == End::fifo && (in_w.fd = open(job.source.c_str(), O_RDWR | O_CLOEXEC)) < 0)
+        return run;
+    // A target file is made anew by each run, as `> new-file` would.
     if (job.path.target == End::file)
         unlink(job.target.c_str());
+    const char* output = job.argv[0] != "igzip"          ? nullptr
+                         : job.path.target == End::null ? "/dev/null"
+                                                        : job.target.c_str();
     const double begin = now();
     const pid_t pid = start(job.argv, in_r.fd, out_w.fd, output);
     if (pid < 0)
         return run;
     in_r.reset();
     out_w.reset();
-    const bool pumped = pump(in_w, out_r, job.packed_bytes, crc, &run);
+    const std::string none;
+    const bool pumped = pump(in_w, out_r, in_w.fd >= 0 ? *job.packed : none, &run);
     const bool exited = finished(pid);
     run.seconds = now() - begin;
     run.ok = pumped && exited;
     return run;
 }
 
-std::vector<std::string> reader_argv(const Reader& r, const PathJob& path, const Options& opt,
-                                     const std::string& packed, const std::string& target)
+Job make_job(const Reader& r, const std::string& lib_dir, const Path& path, const Options& opt,
+             const std::string* packed)
 {
-    if (r.entry) {
-        const std::string source = path.source == End::pipe ? "/dev/stdin" : packed;
-        const std::string to = path.target == End::pipe   ? "/dev/stdout"
-                               : path.target == End::null ? "/dev/null"
-                                                          : target;
-        return {opt.caller, r.tamwick ? opt.tamwick : opt.kovalt, r.entry, source, to};
+    Job job{path, {}, packed, opt.work + (path.source == End::fifo ? "/paths.fifo" : "/paths.gz"),
+            opt.work + "/paths.out"};
+    const std::string source = path.source == End::pipe ? "/dev/stdin" : job.source;
+    if (!r.entry) {
+        job.argv = {"igzip", "-dc"};
+        if (path.source != End::pipe)
+            job.argv.push_back(source);
+        return job;
     }
-    std::vector<std::string> argv = words(r.name);
-    if (path.source == End::file)
-        argv.push_back(packed);
-    return argv;
+    const std::string to = path.target == End::pipe   ? "/dev/stdout"
+                           : path.target == End::null ? "/dev/null"
+                                                      : job.target;
+    const std::string lib = lib_dir.empty() ? (r.tamwick ? opt.tamwick : opt.kovalt)
+                                            : lib_dir + (r.tamwick ? "/libtamwick.so" : "/libkovalt.so");
+    job.argv = {opt.caller, lib, r.entry, source, to};
+    return job;
 }
 
-std::string read_whole(const std::string& path)
+// The jobs in turns, `rounds` times after a checked run of each: their
+// median seconds, 0 for one that failed or gave other data than `plain`.
+std::vector<double> in_turns(const std::vector<Job>& jobs, const std::string& plain, int rounds)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uLong want = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()),
+                             static_cast<uInt>(plain.size()));
+    std::vector<double> results(jobs.size());
+    std::vector<std::vector<double>> times(jobs.size());
+    std::vector<bool> bad(jobs.size());
+    for (int round = -1; round < rounds; ++round)
+        for (size_t k = 0; k < jobs.size(); ++k) {
+            const size_t j = (k + static_cast<size_t>(round + 1)) % jobs.size();
+            if (bad[j])
+                continue;
+            const Run r = run_once(jobs[j]);
+            const End target = jobs[j].path.target;
+            bad[j] = !r.ok || (target == End::pipe && (r.drained != plain.size() || r.crc != want)) ||
+                     (round < 0 && target == End::file &&
+                      !file_holds(jobs[j].target, plain, plain.size(), false));
+            if (round >= 0)
+                times[j].push_back(r.seconds);
+        }
+    for (size_t j = 0; j < jobs.size(); ++j)
+        results[j] = bad[j] || times[j].empty() ? 0 : median(times[j]);
+    unlink(jobs[0].target.c_str());
+    return results;
+}
+
+bool write_whole(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+}
+
+// One target row: `ratio` (ours over the other's time) against `goal`.
+bool report(const std::string& row, const std::string& other, double ratio, double goal)
+{
+    target_row(row, "at most " + decimal(goal, 2) + " of " + other, decimal(ratio, 3),
+               ratio > 0 && ratio <= goal);
+    std::fflush(stdout);
+    return ratio > 0;
 }
 
 }  // namespace
@@ -170,94 +241,83 @@ int path_rows(const Options& opt)
 {
     signal(SIGPIPE, SIG_IGN);
     use_clock(Clock::wall);
-    std::vector<const Reader*> readers;
-    for (const Reader& r : kReaders)
-        if (r.entry || on_path(words(r.name)[0]))
-            readers.push_back(&r);
-    FILE* csv = opt.csv.empty() ? nullptr : std::fopen(opt.csv.c_str(), "w");
-    if (csv)
-        std::fprintf(csv, "path,data,size_bytes,reader,seconds,mbps,ratio_to_igzip,ratio_to_libdeflate,result\n");
-    std::printf("%-18s %-7s %8s %-21s %9s %9s %12s  goal: at most %.2f of igzip's time\n", "path", "data",
-                "size", "reader", "MB/s", "/ igzip", "/ libdeflate", kPathGoal);
-    std::fflush(stdout);
-    const std::string plain = opt.work + "/path-source";
-    const std::string packed = opt.work + "/path-source.gz";
-    const std::string target = opt.work + "/path-target";
+    const std::string gz = opt.work + "/paths.gz";
+    const std::string fifo = opt.work + "/paths.fifo";
+    unlink(fifo.c_str());
+    if (mkfifo(fifo.c_str(), 0600) != 0 || !on_path("igzip")) {
+        std::fprintf(stderr, "bench: the paths need a FIFO in %s and igzip\n", opt.work.c_str());
+        return 1;
+    }
     bool all = true;
-    for (const PathSize& size : kPathSizes) {
-        const int rounds = opt.quick ? size.quick_rounds : size.rounds;
-        if (rounds == 0)
-            continue;
-        for (Kind kind : {Kind::text, Kind::binary}) {
-            const std::string unit = make_data(kind, std::min(size.bytes, 64 * MiB));
-            if (!write_repeated(plain, unit, size.bytes) ||
-                !ref_deflate_file(plain.c_str(), packed.c_str(), 6)) {
-                std::fprintf(stderr, "bench: cannot write %s\n", packed.c_str());
-                return 1;
-            }
-            unlink(plain.c_str());
-            const std::string packed_bytes = read_whole(packed);
-            uLong want_crc = crc32(0, nullptr, 0);
-            for (size_t at = 0; at < size.bytes; at += unit.size())
-                want_crc = crc32(want_crc, reinterpret_cast<const Bytef*>(unit.data()),
-                                 static_cast<uInt>(std::min(unit.size(), size.bytes - at)));
-            for (const PathJob& path : kPathJobs) {
-                std::vector<Launch> jobs;
-                for (const Reader* r : readers)
-                    jobs.push_back({path, r->entry != nullptr, reader_argv(*r, path, opt, packed, target),
-                                    packed_bytes, target});
-                // One checked run of each, then the rounds, every reader once
-                // per round, the first of them moving on by one each round.
-                std::vector<bool> good(jobs.size(), true);
-                for (size_t j = 0; j < jobs.size(); ++j) {
-                    const Run r = run_once(jobs[j], true);
-                    good[j] = r.ok && (path.target == End::pipe
-                                           ? r.drained == size.bytes && r.crc == want_crc
-                                       : path.target == End::file ? file_holds(target, unit, size.bytes, false)
-                                                                  : true);
-                }
-                std::vector<std::vector<double>> times(jobs.size());
-                for (int round = 0; round < rounds; ++round)
-                    for (size_t k = 0; k < jobs.size(); ++k) {
-                        const size_t j = (k + static_cast<size_t>(round)) % jobs.size();
-                        if (!good[j])
-                            continue;
-                        const Run r = run_once(jobs[j], false);
-                        good[j] = r.ok && (path.target != End::pipe || r.drained == size.bytes);
-                        times[j].push_back(r.seconds);
-                    }
-                std::map<std::string, double> seconds;
-                for (size_t j = 0; j < jobs.size(); ++j)
-                    if (good[j])
-                        seconds[readers[j]->name] = median(times[j]);
-                const auto vs = [&](const char* other, double s) {
-                    return s > 0 && seconds.count(other) ? s / seconds[other] : 0;
-                };
-                for (size_t j = 0; j < jobs.size(); ++j) {
-                    const Reader& r = *readers[j];
-                    all = all && good[j];
-                    const double s = good[j] ? seconds[r.name] : 0;
-                    const double mbps = good[j] ? size.bytes / s / 1e6 : 0.0;
-                    const double vs_igzip = vs(kIgzip, s);
-                    const double vs_libdeflate = vs(kLibdeflate, s);
-                    const char* result = !good[j]                   ? "FAILED"
-                                         : !r.entry || vs_igzip == 0 ? ""
-                                         : vs_igzip <= kPathGoal     ? "met"
-                                                                     : "MISSED";
-                    std::printf("%-18s %-7s %8s %-21s %9.1f %9.3f %12.3f  %s\n", path.name, kind_name(kind),
-                                size_text(size.bytes).c_str(), r.name, mbps, vs_igzip, vs_libdeflate, result);
-                    if (csv)
-                        std::fprintf(csv, "%s,%s,%zu,%s,%.6f,%.1f,%.4f,%.4f,%s\n", path.name, kind_name(kind),
-                                     size.bytes, r.name, s, mbps, vs_igzip, vs_libdeflate, result);
-                }
-                std::fflush(stdout);
-                unlink(target.c_str());
-            }
-            unlink(packed.c_str());
+    std::printf("| row | goal | latest | met |\n|---|---|---|---|\n");
+    const std::vector<size_t> sizes = opt.quick ? std::vector<size_t>{16 * MiB}
+                                                : std::vector<size_t>{64 * MiB, 256 * MiB};
+    for (size_t size : sizes) {
+        const std::string plain = make_data(Kind::text, size);
+        const std::string packed = reftest::member(plain);
+        if (!write_whole(gz, packed))
+            return 1;
+        for (const Path& path : kPaths) {
+            std::vector<Job> jobs = {make_job(kIgzip, "", path, opt, &packed)};
+            for (const Reader& r : kOurs)
+                jobs.push_back(make_job(r, "", path, opt, &packed));
+            const std::vector<double> got = in_turns(jobs, plain, size > 64 * MiB ? 3 : 5);
+            for (size_t j = 1; j < jobs.size(); ++j)
+                all = report(std::string(kOurs[j - 1].name) + ", " + path.name + ", " + size_text(size),
+                             "igzip -dc", got[0] > 0 ? got[j] / got[0] : 0, kIgzipGoal) &&
+                      all;
         }
     }
-    if (csv && std::fclose(csv) != 0)
-        all = false;
+    if (opt.zlib_only.empty()) {
+        std::printf("(no --zlib-only LIBDIR: the rows against the zlib-only build are left out)\n");
+        unlink(gz.c_str());
+        unlink(fifo.c_str());
+        return all ? 0 : 1;
+    }
+    // Members of 10 bytes, 3 KB and 30 KB of text, one after another.
+    const size_t total = opt.quick ? 512 * KiB : 2 * MiB;
+    for (size_t member : {size_t{10}, size_t{3000}, size_t{30000}}) {
+        const std::string text = make_data(Kind::text, member);
+        std::string plain, packed;
+        for (size_t at = 0; at + member <= total; at += member) {
+            plain += text;
+            packed += reftest::member(text);
+        }
+        if (!write_whole(gz, packed))
+            return 1;
+        for (const Path& path : {kPaths[1], kPaths[3]})
+            for (const Reader& r : kOurs) {
+                const std::vector<Job> jobs = {make_job(r, "", path, opt, &packed),
+                                               make_job(r, opt.zlib_only, path, opt, &packed)};
+                const std::vector<double> got = in_turns(jobs, plain, 5);
+                all = report(std::string(r.name) + ", " + std::to_string(member) + "-byte members, " +
+                                 path.name,
+                             "zlib-only", got[1] > 0 ? got[0] / got[1] : 0, kZlibOnlyGoal) &&
+                      all;
+            }
+    }
+    // The peak resident size from a pipe, ours less the zlib-only build's.
+    const size_t size = opt.quick ? 16 * MiB : 256 * MiB;
+    const std::string plain = make_data(Kind::text, size);
+    const std::string packed = reftest::member(plain);
+    for (const Reader& r : kOurs) {
+        long peak[2] = {-1, -1};
+        for (int build = 0; build < 2; ++build) {
+            std::vector<Job> jobs = {make_job(r, build ? opt.zlib_only : "", kPaths[3], opt, &packed)};
+            jobs[0].argv.push_back(opt.work + "/paths.peak");
+            if (in_turns(jobs, plain, 1)[0] > 0)
+                std::ifstream(jobs[0].argv.back()) >> peak[build];
+            unlink(jobs[0].argv.back().c_str());
+        }
+        const long more = peak[0] - peak[1];
+        const bool ok = peak[0] > 0 && peak[1] > 0;
+        all = all && ok;
+        const std::string row = std::string(r.name) + ", peak from a pipe, " + size_text(size);
+        target_row(row, "within 2048 KiB of zlib-only", std::to_string(more) + " KiB",
+                   ok && more <= kPipePeakGoalKib);
+    }
+    unlink(gz.c_str());
+    unlink(fifo.c_str());
     return all ? 0 : 1;
 }
 

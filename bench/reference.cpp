@@ -1,15 +1,6 @@
 #include "reference.h"
 
-#include "gzip_ref.h"
-
 #include <zlib.h>
-
-#if defined(REXXGZ_HAVE_LIBDEFLATE)
-#include <libdeflate.h>
-#endif
-#if defined(REXXGZ_HAVE_ISAL)
-#include <isa-l/crc.h>
-#endif
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -235,51 +226,6 @@ size_t ref_inflate_string(std::string_view member, size_t size)
     const size_t produced = zs.total_out;
     inflateEnd(&zs);
     return rc == Z_STREAM_END ? produced : static_cast<size_t>(-1);
-}
-
-bool have_crc_gate()
-{
-#if defined(REXXGZ_HAVE_LIBDEFLATE)
-    return true;
-#else
-    return false;
-#endif
-}
-
-uint32_t crc_gate([[maybe_unused]] std::string_view data)
-{
-#if defined(REXXGZ_HAVE_ISAL)
-    return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-#elif defined(REXXGZ_HAVE_LIBDEFLATE)
-    return libdeflate_crc32(0, data.data(), data.size());
-#else
-    return 0;
-#endif
-}
-
-size_t ceiling_inflate_string([[maybe_unused]] const std::string& member, [[maybe_unused]] size_t size)
-{
-#if defined(REXXGZ_HAVE_LIBDEFLATE)
-    struct Free { void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); } };
-    static const std::unique_ptr<libdeflate_decompressor, Free> kept(libdeflate_alloc_decompressor());
-    if (!kept || member.size() < kHeaderSize + kTrailerSize)
-        return static_cast<size_t>(-1);
-    Block block(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
-    if (!block)
-        return static_cast<size_t>(-1);
-    const auto* in = reinterpret_cast<const unsigned char*>(member.data()) + kHeaderSize;
-    size_t used = 0;
-    size_t made = 0;
-    if (libdeflate_deflate_decompress_ex(kept.get(), in, member.size() - kHeaderSize - kTrailerSize,
-                                         block.get(), size, &used, &made) != LIBDEFLATE_SUCCESS)
-        return static_cast<size_t>(-1);
-    const std::string_view out(reinterpret_cast<const char*>(block.get()), made);
-    const bool whole = reftest::get_le32(member, member.size() - 4) == made &&
-                       crc_gate(out) == reftest::get_le32(member, kHeaderSize + used);
-    return whole ? made : static_cast<size_t>(-1);
-#else
-    return static_cast<size_t>(-1);
-#endif
 }
 
 }  // namespace bench

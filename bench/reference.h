@@ -44,18 +44,4 @@ size_t ref_compress_string(std::string_view data);
 // ten-byte header.  Returns the count produced, or (size_t)-1 on failure.
 size_t ref_inflate_string(std::string_view member, size_t size);
 
-// The string readers' CRC-32 gate on its own: the CRC-32 of `data` as the
-// fast engine's output is checked (ISA-L's where it is built in, else
-// libdeflate's).  have_crc_gate() is false in a build without the fast
-// engine, which has no gate.
-bool have_crc_gate();
-uint32_t crc_gate(std::string_view data);
-
-// The fastest whole-member reader there is here, the string readers'
-// ceiling: libdeflate's decoder, one decompressor kept from call to call,
-// into a malloc'd block of exactly `size` bytes, then the trailer checked
-// with crc_gate.  Returns the count produced, or (size_t)-1 on failure or
-// where the build has no libdeflate.
-size_t ceiling_inflate_string(const std::string& member, size_t size);
-
 }  // namespace bench

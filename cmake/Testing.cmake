@@ -63,10 +63,15 @@ endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/TestFolders.cmake)
 
-# add_unit_test(NAME SOURCES...): a GoogleTest program that loads the built
-# libraries with dlopen.  KOVALT_LIBRARY and TAMWICK_LIBRARY hold their paths.
+# add_unit_test(NAME SOURCES... [LOADS LIBRARY...]): a GoogleTest program
+# that loads the built LIBRARYs (kovalt, tamwick) with dlopen, so that they
+# are built first.  KOVALT_LIBRARY and TAMWICK_LIBRARY hold their paths.
 function(add_unit_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LOADS")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  if(arg_LOADS)
+    add_dependencies(${name} ${arg_LOADS})
+  endif()
   target_link_libraries(${name} PRIVATE test_support GTest::gtest_main)
   _scratch_dir(${name} dir)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${dir})

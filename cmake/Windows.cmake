@@ -24,7 +24,7 @@ find_file(REXXSAA_HEADER rexxsaa.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_F
 configure_file(${REXXSAA_HEADER} ${CMAKE_BINARY_DIR}/saa/rexxsaa.h COPYONLY)
 set(REXXSAA_INCLUDE_DIR ${CMAKE_BINARY_DIR}/saa)
 
-include(cmake/Package.cmake)
+include(cmake/RexxPackage.cmake)
 # The packages' own test folders belong to the Linux build.
 set(BUILD_TESTING OFF)
 add_subdirectory(common)
@@ -46,10 +46,22 @@ foreach(package kovalt tamwick)
   target_sources(${package} PRIVATE ${CMAKE_BINARY_DIR}/${package}_version.rc)
 endforeach()
 
-# make package-windows: one zip of the DLLs, the README, the licence, the
-# documentation and the examples, rexx-gzip-VERSION-windows-ARCH.zip.
+# make package-windows: one zip of the DLLs, a quick start, the README, the
+# licence, the documentation and the examples,
+# rexx-gzip-VERSION-windows-ARCH.zip.
 install(TARGETS kovalt tamwick RUNTIME DESTINATION .)
 install(FILES README.md LICENSE DESTINATION .)
+# A Windows user's first steps, at the top of the zip beside the README,
+# whose set-up is Linux's; with Windows line ends, for Notepad.
+set(QUICKSTART_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set(QUICKSTART_BITS 32)
+else()
+  set(QUICKSTART_BITS 64)
+endif()
+configure_file(cmake/windows/QUICKSTART.txt.in ${CMAKE_BINARY_DIR}/QUICKSTART.txt @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/QUICKSTART.txt DESTINATION .)
 # zlib is linked into the DLLs, so its licence travels with them: the notice
 # at the head of the zlib.h they were built with, from "zlib.h --" through
 # the authors' addresses.

@@ -66,10 +66,11 @@ inline bool begin_call(const CallForm& form, ULONG argc, const RXSTRING* argv,
 #define REXXGZ_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-// The SAA external-function signature with the interpreter's calling
-// convention: APIENTRY, which is __stdcall on 32-bit Windows (the callee
-// pops its 20 bytes of arguments) and the platform's own convention elsewhere.
-#define REXXGZ_ENTRY(name)                                                        \
-    REXXGZ_EXPORT ULONG APIENTRY name([[maybe_unused]] PCSZ function, ULONG argc, \
-                                      [[maybe_unused]] PRXSTRING argv,            \
-                                      [[maybe_unused]] PCSZ queue, PRXSTRING retstr)
+// The SAA external-function parameters.  Each entry point is written out as
+// `REXXGZ_EXPORT ULONG APIENTRY NAME(REXXGZ_PARAMS)`, so that its name stands
+// where grep and ctags look for it.  APIENTRY is the interpreter's calling
+// convention: __stdcall on 32-bit Windows (the callee pops its 20 bytes of
+// arguments) and the platform's own convention elsewhere.
+#define REXXGZ_PARAMS                                                          \
+    [[maybe_unused]] PCSZ function, ULONG argc, [[maybe_unused]] PRXSTRING argv, \
+        [[maybe_unused]] PCSZ queue, PRXSTRING retstr

@@ -4,13 +4,14 @@
 // private parts stay out of the packages' sight.
 #pragma once
 
-#include "deflate_writer.h"
 #include "entry.h"
 #include "file.h"
 #include "file_argument.h"
 #include "first_block.h"
 #include "gunzip_file.h"
+#include "gzip_file.h"
 #include "gzip_format.h"
+#include "registration.h"
 #include "holders.h"
 #include "result.h"
 #include "saa.h"
@@ -34,8 +35,8 @@ using rexxgz::bytes;
 using rexxgz::hand_over;
 using rexxgz::set_text_result;
 using rexxgz::kMaxResult;
-using rexxgz::saa_register;
-using rexxgz::saa_deregister;
+using rexxgz::load_functions;
+using rexxgz::unload_functions;
 
 // The file layer and the file functions' shared work.
 using rexxgz::Descriptor;
@@ -47,8 +48,8 @@ using rexxgz::open_target;
 using rexxgz::finish_target;
 using rexxgz::read_some;
 using rexxgz::gunzip_file;
-using rexxgz::DeflateWriter;
-using rexxgz::kDeflateOutSize;
+using rexxgz::GzipForm;
+using rexxgz::gzip_file;
 
 // zlib streams and the string readers' first step.
 using rexxgz::ZStream;
@@ -62,6 +63,8 @@ using rexxgz::kMethodDeflate;
 using rexxgz::kHeaderSize;
 using rexxgz::kFlagOffset;
 using rexxgz::kFlagReserved;
+using rexxgz::kOsUnix;
+using rexxgz::kOsUnknown;
 using rexxgz::kCrcSize;
 using rexxgz::kTrailerSize;
 using rexxgz::kMinMemberSize;

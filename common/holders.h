@@ -10,7 +10,6 @@
 
 #include "result.h"
 #include "saa.h"
-#include "zalloc.h"
 
 namespace rexxgz {
 
@@ -28,14 +27,8 @@ public:
     ZStream& operator=(const ZStream&) = delete;
 
     // deflateInit2 or inflateInit2; zlib's result code.  Deflate runs on the
-    // kept memory: the blocks of the last stream that ended.
-    int init_deflate(int level, int window_bits, int mem_level)
-    {
-        use_kept_memory(&strm_);
-        return started(deflateInit2(&strm_, level, Z_DEFLATED, window_bits, mem_level,
-                                    Z_DEFAULT_STRATEGY),
-                       deflateEnd);
-    }
+    // kept memory (zalloc.h): the blocks of the last stream that ended.
+    int init_deflate(int level, int window_bits, int mem_level);
     int init_inflate(int window_bits)
     {
         return started(inflateInit2(&strm_, window_bits), inflateEnd);

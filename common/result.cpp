@@ -27,11 +27,10 @@ bool set_text_result(PRXSTRING retstr, size_t room, const char* text, size_t n)
     return true;
 }
 
-ULONG hand_over(PRXSTRING retstr, char* block, size_t length)
+void hand_over(PRXSTRING retstr, char* block, size_t length)
 {
     retstr->strptr = block;
     retstr->strlength = static_cast<ULONG>(length);
-    return 0;
 }
 
 }  // namespace rexxgz

@@ -22,7 +22,8 @@ char* rexx_allocate(size_t size);
 // with the result untouched, when no storage can be had.
 bool set_text_result(PRXSTRING retstr, size_t room, const char* text, size_t n);
 
-// Hands `block` (from rexx_allocate) to the interpreter as the result.
-ULONG hand_over(PRXSTRING retstr, char* block, size_t length);
+// Hands `block` (from rexx_allocate) to the interpreter as the result; the
+// entry point then returns kAccepted.
+void hand_over(PRXSTRING retstr, char* block, size_t length);
 
 }  // namespace rexxgz

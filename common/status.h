@@ -6,9 +6,10 @@ namespace rexxgz {
 
 enum class Status {
     ok,
-    source,  // the source cannot be opened or read, or its data are bad
-    target,  // the target cannot be made, written or closed; no memory; no data
-    finish,  // finishing the compressed target failed
+    source,   // the source cannot be opened or read, or its data are bad
+    target,   // the target cannot be made, written or closed; no memory
+    finish,   // finishing the compressed target failed
+    no_data,  // a string function produced no result: bad data, no memory
 };
 
 }  // namespace rexxgz

@@ -35,7 +35,11 @@ tmp = ''
 checks = 0
 failed = 0
 
-if stream(file, 'c', 'query exists') = '' then call giveUp 'cannot find the file "'file'"'
+if stream(file, 'c', 'query exists') = '' then do
+  if arg(1) = '' then call giveUp 'cannot find the file "'file'" that it uses when none is given;',
+                                  'give a file: regina demo.rexx FILE'
+  call giveUp 'cannot find the file "'file'"'
+end
 if isFolder(file) then call giveUp '"'file'" is a folder, not a file'
 /* RxFuncAdd gives 0 once the library is found (or the name is already
    registered).  ooRexx registers the name even when the library is not
@@ -227,7 +231,13 @@ giveUp:
   exit 2
 
 noPackage:
-  call giveUp 'cannot load' loading '('library(loading)')'
+  if \windows then call giveUp 'cannot load' loading '('library(loading)')'
+  /* A 32-bit Regina names its system WIN32, a 64-bit one WIN64. */
+  zip = 'x86_64'
+  if translate(system) == 'WIN32' then zip = 'i686'
+  call giveUp 'cannot load' loading':' library(loading) 'is not beside regina.exe, in the current',
+              'folder or on PATH, or is not from the' zip 'zip, which this',
+              word('64 32', 1 + (zip == 'i686'))'-bit interpreter needs'
 
 syntax:
   if symbol('loading') == 'VAR' then if loading \== '' then call noPackage

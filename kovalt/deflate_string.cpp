@@ -2,6 +2,7 @@
 // The member is built in a block sized before compression and that block
 // becomes the result: nothing is copied afterwards.
 
+#include "arguments.h"
 #include "frame.h"
 #include "header.h"
 
@@ -56,7 +57,7 @@ bool deflate_all(z_stream* strm, size_t size, size_t room, size_t* produced)
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTDEFLATESTRING)
+REXXGZ_EXPORT ULONG APIENTRY KVTDEFLATESTRING(REXXGZ_PARAMS)
 {
     size_t room;
     if (!begin_call(kDeflateStringCall, argc, argv, retstr, &room))
@@ -67,7 +68,7 @@ REXXGZ_ENTRY(KVTDEFLATESTRING)
 
     const size_t n = argv[0].strlength;
     if (n > kMaxData)
-        return report(retstr, room, Status::target);
+        return report(retstr, room, Status::no_data);
     const size_t deflate_space = deflate_room(n);
     // zlib's state is set up before the block is taken, as plain zlib code
     // does.  Taken the other way round, the heap placed and released zlib's
@@ -75,11 +76,11 @@ REXXGZ_ENTRY(KVTDEFLATESTRING)
     // on 64 KiB of zeros.
     ZStream stream;
     if (stream.init_deflate(level, kRawWindowBits, kMemLevel) != Z_OK)
-        return report(retstr, room, Status::target);
+        return report(retstr, room, Status::no_data);
     // The block is not zero-filled: only the S + 18 bytes written are the result.
     RexxBlock block = rexx_block(kHeaderSize + deflate_space + kTrailerSize);
     if (!block)
-        return report(retstr, room, Status::target);
+        return report(retstr, room, Status::no_data);
     unsigned char* member = bytes(block);
     std::memcpy(member, kHeader, kHeaderSize);
     z_stream* strm = stream.get();
@@ -87,10 +88,11 @@ REXXGZ_ENTRY(KVTDEFLATESTRING)
     strm->next_out = member + kHeaderSize;
     size_t produced = 0;
     if (!deflate_all(strm, n, deflate_space, &produced))
-        return report(retstr, room, Status::target);
+        return report(retstr, room, Status::no_data);
 
     unsigned long crc = crc32_z(crc32(0L, Z_NULL, 0),
                                 reinterpret_cast<unsigned char*>(argv[0].strptr), n);
     put_trailer(member + kHeaderSize + produced, crc, n);
-    return hand_over(retstr, block.release(), kHeaderSize + produced + kTrailerSize);
+    hand_over(retstr, block.release(), kHeaderSize + produced + kTrailerSize);
+    return kAccepted;
 }

@@ -1,20 +1,17 @@
 // The call frame shared by the six exports: the arguments each accepts,
-// result handling, status strings and the level rules.
+// result handling, status strings and the file functions' block.
 #pragma once
 
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
-#include "entry.h"
 #include "exports.h"
 #include "for_packages.h"
-#include "holders.h"
-#include "status.h"
 
 #include <cstddef>
 
 // The exports; Regina resolves the mixed-case entry names against these.
-#define KOVALT_DECLARE(name, ordinal, rexx) REXXGZ_ENTRY(name);
+#define KOVALT_DECLARE(name, ordinal, rexx) REXXGZ_EXPORT ULONG APIENTRY name(REXXGZ_PARAMS);
 KOVALT_EXPORTS(KOVALT_DECLARE)
 #undef KOVALT_DECLARE
 
@@ -35,26 +32,18 @@ using namespace rexxgz::for_packages;
 // requires (begin_call); every export empties its result first.  The files
 // are source, target and an optional level; the strings data and an optional
 // level, or the member.
-inline constexpr CallForm kRegistrationCall{0, 0, 0, OnEntry::empty_result};
 inline constexpr CallForm kDeflateFileCall{2, 3, 2, OnEntry::empty_result};
 inline constexpr CallForm kInflateFileCall{2, 2, 2, OnEntry::empty_result};
 inline constexpr CallForm kDeflateStringCall{1, 2, 1, OnEntry::empty_result};
 inline constexpr CallForm kInflateStringCall{1, 1, 1, OnEntry::empty_result};
 
-// Writes `status` as its digit ("0", "1", "2" or "4") into the result and
-// accepts the call.  The digit and
-// its terminating zero go into the supplied buffer only when `room` holds both;
+// Writes `status` as its digit into the result and accepts the call: "0"
+// ok, "1" source, "2" target or no data, "4" finish.  The digit and its
+// terminating zero go into the supplied buffer only when `room` holds both;
 // otherwise the text gets storage of its own from RexxAllocateMemory.
 ULONG report(PRXSTRING retstr, size_t room, Status status);
 
-// Level of the file functions: an omitted argument is level 6, otherwise the
-// first character must be a digit and is the level; false means incorrect call.
-bool file_level(const RXSTRING& arg, int* level);
-
-// Level of kvtDeflateString: the value of the run of leading digits; a value
-// too large for int becomes one that zlib refuses.  False means incorrect call.
-bool string_level(const RXSTRING& arg, int* level);
-
-constexpr int kDefaultLevel = 6;
+// The file functions move the data in blocks of this many bytes.
+constexpr size_t kBlockSize = 32768;
 
 }  // namespace kovalt

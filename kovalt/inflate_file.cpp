@@ -3,13 +3,12 @@
 // Several members come out one after another; a source that is not gzip
 // data is copied unchanged.
 
-#include "file_io.h"
+#include "arguments.h"
 #include "frame.h"
-#include "gunzip_file.h"
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTINFLATEFILE)
+REXXGZ_EXPORT ULONG APIENTRY KVTINFLATEFILE(REXXGZ_PARAMS)
 {
     size_t room;
     if (!begin_call(kInflateFileCall, argc, argv, retstr, &room))
@@ -23,5 +22,5 @@ REXXGZ_ENTRY(KVTINFLATEFILE)
     if (!read_file_name(argv[1], &target_name))
         return report(retstr, room, Status::target);
 
-    return report(retstr, room, gunzip_file(&source, source_info, target_name.c_str(), kCopySize));
+    return report(retstr, room, gunzip_file(&source, source_info, target_name.c_str(), kBlockSize));
 }

@@ -7,7 +7,6 @@
 
 #include "frame.h"
 #include "header.h"
-#include "first_block.h"
 
 #include <zlib.h>
 
@@ -80,7 +79,7 @@ bool inflate_some(z_stream* strm, bool* ended)
 
 using namespace kovalt;
 
-REXXGZ_ENTRY(KVTINFLATESTRING)
+REXXGZ_EXPORT ULONG APIENTRY KVTINFLATESTRING(REXXGZ_PARAMS)
 {
     size_t room;
     if (!begin_call(kInflateStringCall, argc, argv, retstr, &room))
@@ -90,13 +89,13 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     const size_t n = argv[0].strlength;
     const size_t h = header_length(input, n);
     if (h == 0)
-        return report(retstr, room, Status::target);
+        return report(retstr, room, Status::no_data);
 
     // Room grows from 3n.  The largest result taken is the largest multiple
     // of 3n that zlib can be given as one 32-bit room, as if every attempt
     // restarted in a block 3n larger than the last.
     if (n > UINT_MAX / 3)
-        return report(retstr, room, Status::target);
+        return report(retstr, room, Status::no_data);
     const size_t step = 3 * n;
     const size_t limit = UINT_MAX / step * step;
 
@@ -113,13 +112,15 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     FirstBlock first = first_block(input + h, compressed, static_cast<uint32_t>(isize),
                                    isize > 0 && isize <= most ? isize : step, step);
     if (!first.block)
-        return report(retstr, room, Status::target);
-    if (first.whole)
-        return hand_over(retstr, first.block.release(), first.made);
+        return report(retstr, room, Status::no_data);
+    if (first.whole) {
+        hand_over(retstr, first.block.release(), first.made);
+        return kAccepted;
+    }
 
     ZStream stream;
     if (stream.init_inflate(kRawWindowBits) != Z_OK)
-        return report(retstr, room, Status::target);
+        return report(retstr, room, Status::no_data);
     z_stream* strm = stream.get();
     strm->next_in = const_cast<unsigned char*>(input + h);
     strm->avail_in = static_cast<uInt>(compressed);
@@ -128,9 +129,11 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
 
     bool ended = false;
     if (!inflate_some(strm, &ended))
-        return report(retstr, room, Status::target);
-    if (ended)
-        return hand_over(retstr, first.block.release(), strm->total_out);
+        return report(retstr, room, Status::no_data);
+    if (ended) {
+        hand_over(retstr, first.block.release(), strm->total_out);
+        return kAccepted;
+    }
 
     // The first block is full, or the data ended early.  Go on in a larger
     // block, sized for the whole result by the expansion seen so far, so that
@@ -139,19 +142,20 @@ REXXGZ_ENTRY(KVTINFLATESTRING)
     size_t capacity = first.size;
     while (!ended) {
         if (strm->avail_out != 0 || capacity == limit)
-            return report(retstr, room, Status::target);
+            return report(retstr, room, Status::no_data);
         size_t next = 0;
         RexxBlock larger =
             allocate_more(capacity, next_capacity(*strm, capacity, most, limit), &next);
         if (!larger)
-            return report(retstr, room, Status::target);
+            return report(retstr, room, Status::no_data);
         std::memcpy(larger.get(), block.get(), capacity);
         block = std::move(larger);
         strm->next_out = bytes(block) + capacity;
         strm->avail_out = static_cast<uInt>(next - capacity);
         capacity = next;
         if (!inflate_some(strm, &ended))
-            return report(retstr, room, Status::target);
+            return report(retstr, room, Status::no_data);
     }
-    return hand_over(retstr, block.release(), strm->total_out);
+    hand_over(retstr, block.release(), strm->total_out);
+    return kAccepted;
 }

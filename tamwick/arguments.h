@@ -1,8 +1,6 @@
 // Reading the workers' arguments, each within its RXSTRING length.
 #pragma once
 
-#include "file.h"
-#include "file_argument.h"
 #include "frame.h"
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 
 using namespace tamwick;
 
-REXXGZ_ENTRY(TMWKSTRING)
+REXXGZ_EXPORT ULONG APIENTRY TMWKSTRING(REXXGZ_PARAMS)
 {
     StringInput input;
     if (!begin_call(kStringCall, argc, argv, retstr, nullptr) ||

@@ -6,16 +6,16 @@
 namespace tamwick {
 namespace {
 
-constexpr const char kModuleName[] = "TAMWICK";
+constexpr char kModule[] = "TAMWICK";
 
 // What TMWKLOADFUNCS registers and TMWKUNLOADFUNCS drops, in this order.
 // Each text is both the REXX function name and the entry name.
-constexpr const char* const kWorkers[] = {rexx_name::TMWKFILE, rexx_name::DETMWKFILE,
+constexpr const char* const kFunctions[] = {rexx_name::TMWKFILE, rexx_name::DETMWKFILE,
                                           rexx_name::TMWKSTRING, rexx_name::DETMWKSTRING};
 
 }  // namespace
 
-ULONG set_status_result(PRXSTRING retstr, size_t room, Status status)
+ULONG report(PRXSTRING retstr, size_t room, Status status)
 {
     if (status == Status::ok) {
         if (room > 0)
@@ -31,22 +31,12 @@ ULONG set_status_result(PRXSTRING retstr, size_t room, Status status)
 
 using namespace tamwick;
 
-// The loader and unloader leave an empty result whether or not the call is
-// accepted, and ignore what Regina answers for each name.
-REXXGZ_ENTRY(TMWKLOADFUNCS)
+REXXGZ_EXPORT ULONG APIENTRY TMWKLOADFUNCS(REXXGZ_PARAMS)
 {
-    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
-        return kIncorrectCall;
-    for (const char* name : kWorkers)
-        saa_register(name, kModuleName, name);
-    return kAccepted;
+    return load_functions(argc, argv, retstr, kFunctions, kModule);
 }
 
-REXXGZ_ENTRY(TMWKUNLOADFUNCS)
+REXXGZ_EXPORT ULONG APIENTRY TMWKUNLOADFUNCS(REXXGZ_PARAMS)
 {
-    if (!begin_call(kRegistrationCall, argc, argv, retstr, nullptr))
-        return kIncorrectCall;
-    for (const char* name : kWorkers)
-        saa_deregister(name);
-    return kAccepted;
+    return unload_functions(argc, argv, retstr, kFunctions);
 }

@@ -5,16 +5,13 @@
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 
-#include "entry.h"
 #include "exports.h"
 #include "for_packages.h"
-#include "holders.h"
-#include "status.h"
 
 #include <cstddef>
 
 // The exports; Regina resolves the mixed-case entry names against these.
-#define TAMWICK_DECLARE(name, ordinal, rexx) REXXGZ_ENTRY(name);
+#define TAMWICK_DECLARE(name, ordinal, rexx) REXXGZ_EXPORT ULONG APIENTRY name(REXXGZ_PARAMS);
 TAMWICK_EXPORTS(TAMWICK_DECLARE)
 #undef TAMWICK_DECLARE
 
@@ -37,7 +34,6 @@ using namespace rexxgz::for_packages;
 // retstr exactly as passed: the file functions require their two names and
 // ignore what follows, the string functions require every argument, since
 // each in turn supplies the data.
-inline constexpr CallForm kRegistrationCall{0, 0, 0, OnEntry::empty_result};
 inline constexpr CallForm kFileCall{2, kAnyCount, 2, OnEntry::keep_result};
 inline constexpr CallForm kStringCall{2, kAnyCount, kAnyCount, OnEntry::keep_result};
 
@@ -47,7 +43,9 @@ inline constexpr CallForm kStringCall{2, kAnyCount, kAnyCount, OnEntry::keep_res
 // buffer of `room` bytes when it holds the character and a zero byte, else
 // into new storage.  Returns kAccepted, or kIncorrectCall when no storage is
 // had.
-ULONG set_status_result(PRXSTRING retstr, size_t room, Status status);
+ULONG report(PRXSTRING retstr, size_t room, Status status);
 
+// Both file functions move the data in blocks of this many bytes.
+inline constexpr size_t kBlockSize = 4096;
 
 }  // namespace tamwick

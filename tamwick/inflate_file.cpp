@@ -2,9 +2,7 @@
 // through the shared reader (common/gunzip_file.h), which keeps blocks of
 // 4096 bytes.
 #include "arguments.h"
-#include "file_io.h"
 #include "frame.h"
-#include "gunzip_file.h"
 
 namespace tamwick {
 namespace {
@@ -15,7 +13,7 @@ Status inflate_file(const char* source_name, const char* target_name)
     FileIdentity source_info;
     if (!open_source(source_name, &source, &source_info))
         return Status::source;
-    return gunzip_file(&source, source_info, target_name, kCopySize);
+    return gunzip_file(&source, source_info, target_name, kBlockSize);
 }
 
 }  // namespace
@@ -23,12 +21,12 @@ Status inflate_file(const char* source_name, const char* target_name)
 
 using namespace tamwick;
 
-REXXGZ_ENTRY(DETMWKFILE)
+REXXGZ_EXPORT ULONG APIENTRY DETMWKFILE(REXXGZ_PARAMS)
 {
     size_t room;
     FileName source, target;
     if (!begin_call(kFileCall, argc, argv, retstr, &room) ||
         !read_file_arguments(argv, &source, &target))
         return kIncorrectCall;
-    return set_status_result(retstr, room, inflate_file(source.c_str(), target.c_str()));
+    return report(retstr, room, inflate_file(source.c_str(), target.c_str()));
 }

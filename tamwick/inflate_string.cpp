@@ -11,8 +11,6 @@
 // be had leaves the ordinary growth from a small one.
 #include "arguments.h"
 #include "frame.h"
-#include "gzip_format.h"
-#include "first_block.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -153,7 +151,7 @@ bool inflate_member(const unsigned char* data, size_t size, uint32_t isize,
 
 using namespace tamwick;
 
-REXXGZ_ENTRY(DETMWKSTRING)
+REXXGZ_EXPORT ULONG APIENTRY DETMWKSTRING(REXXGZ_PARAMS)
 {
     StringInput input;
     if (!begin_call(kStringCall, argc, argv, retstr, nullptr) ||

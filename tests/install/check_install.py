@@ -83,7 +83,10 @@ def check_tree(root, libdir, build, packaged):
     for name in PROGRAMS:
         program = root / DOC / "examples" / name
         check(program.stat().st_mode & 0o777 == 0o755, f"{name} is installed with mode 0755")
-        check(program.read_text().startswith("#!/usr/bin/env regina\n"), f"{name} starts with #!")
+        # The tools run with -a, which hands each argument over apart.
+        check(program.read_text().split("\n", 1)[0] in ("#!/usr/bin/env regina",
+                                                         "#!/usr/bin/env -S regina -a"),
+              f"{name} starts with #!")
     check(not (root / DOC / "examples" / "sample.txt").stat().st_mode & stat.S_IXUSR,
           "sample.txt is not executable")
     check_copyright(root / DOC / "copyright")

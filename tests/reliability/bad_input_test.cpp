@@ -29,6 +29,8 @@ extern "C" const char* __asan_default_options() { return "max_allocation_size_mb
 
 namespace {
 
+using rexxtest::operator<<;
+
 using rexxtest::CallResult;
 using reftest::kFComment;
 using reftest::kFExtra;
@@ -189,7 +191,7 @@ TEST_P(LargestAllocation, IsTheResultWhileTheStoredLengthIsRight)
         << what << ": the largest block";
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, LargestAllocation,
+INSTANTIATE_TEST_SUITE_P(StringReaders, LargestAllocation,
                          ::testing::Combine(::testing::ValuesIn(kLargeData),
                                             ::testing::ValuesIn(kWriters),
                                             ::testing::ValuesIn(kReaders)),
@@ -223,7 +225,7 @@ TEST_P(MemberCut, AtEveryLengthIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, MemberCut,
+INSTANTIATE_TEST_SUITE_P(StringReaders, MemberCut,
                          ::testing::Combine(::testing::ValuesIn(kCutMembers),
                                             ::testing::ValuesIn(kReaders)),
                          rexxtest::RowName());
@@ -251,7 +253,7 @@ TEST_P(BytesBehindAMember, AreIgnored)
     expect_data(reader.read(m + tail.behind(m), what), data, what);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, BytesBehindAMember,
+INSTANTIATE_TEST_SUITE_P(StringReaders, BytesBehindAMember,
                          ::testing::Combine(::testing::ValuesIn(kTails),
                                             ::testing::ValuesIn(kReaders)),
                          rexxtest::RowName());
@@ -315,7 +317,7 @@ TEST_P(HeaderFlags, AreSkippedInEveryCombination)
     expect_data(reader.read(m, what), data, what);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, HeaderFlags,
+INSTANTIATE_TEST_SUITE_P(StringReaders, HeaderFlags,
                          ::testing::Combine(::testing::ValuesIn(every_flag_combination()),
                                             ::testing::ValuesIn(kReaders)),
                          rexxtest::RowName());
@@ -363,7 +365,7 @@ TEST_P(HeaderFieldsThatNeverEnd, AreRefused)
     expect_refused(reader.read(c.input, what), what);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, HeaderFieldsThatNeverEnd,
+INSTANTIATE_TEST_SUITE_P(StringReaders, HeaderFieldsThatNeverEnd,
                          ::testing::Combine(::testing::ValuesIn(unending_header_fields()),
                                             ::testing::ValuesIn(kReaders)),
                          rexxtest::RowName());
@@ -383,7 +385,7 @@ TEST_P(KovaltShortMember, IsRefused)
     expect_refused(kovalt_read(m.substr(0, n), what), what);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, KovaltShortMember,
+INSTANTIATE_TEST_SUITE_P(KvtInflateString, KovaltShortMember,
                          ::testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{9}, ByteCount{10},
                                            ByteCount{17}, ByteCount{18}, ByteCount{19}),
                          rexxtest::RowName());
@@ -423,7 +425,7 @@ TEST_P(IsizeClaims, UpToFourGiBAreOnlyAHint)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BadInput, IsizeClaims,
+    StringReaders, IsizeClaims,
     ::testing::Combine(::testing::ValuesIn(kClaimedData),
                        ::testing::Values(Claim{0xFFFFFFFFu}, Claim{0xFFFFFFFEu}, Claim{0xFFFFFFECu},
                                          Claim{0xFFFFFFEBu}, Claim{0xFFFFFFF0u}, Claim{0x80000000u},
@@ -446,7 +448,7 @@ TEST_P(HighlyExpandingMember, IsReadInOnePass)
     expect_data(reader.read(m, what), zeros, what);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, HighlyExpandingMember, ::testing::ValuesIn(kReaders),
+INSTANTIATE_TEST_SUITE_P(StringReaders, HighlyExpandingMember, ::testing::ValuesIn(kReaders),
                          rexxtest::RowName());
 
 // The length argument of DetmwkString against a valid member: lengths of
@@ -501,7 +503,7 @@ TEST_P(DetmwkStringLength, IsRefused)
     expect_refused(tamwick_read(member, what, c.text), what);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, DetmwkStringLength, ::testing::ValuesIn(kDetmwkLengths),
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringLength, ::testing::ValuesIn(kDetmwkLengths),
                          rexxtest::RowName());
 
 // Lengths written from the member's own length, n.
@@ -542,7 +544,7 @@ TEST_P(DetmwkStringSizedLength, ReadsTheMemberOnlyWhenItIsTheLength)
         expect_refused(a, what);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, DetmwkStringSizedLength, ::testing::ValuesIn(kSizedLengths),
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringSizedLength, ::testing::ValuesIn(kSizedLengths),
                          rexxtest::RowName());
 
 // An omitted member, and an omitted length that reads as 0.
@@ -614,7 +616,7 @@ TEST_P(TmwkStringLength, IsReadAsAPlainWholeNumber)
     EXPECT_TRUE(back && *back == data.substr(0, static_cast<size_t>(c.expect))) << what;
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, TmwkStringLength, ::testing::ValuesIn(kTmwkLengths),
+INSTANTIATE_TEST_SUITE_P(TmwkString, TmwkStringLength, ::testing::ValuesIn(kTmwkLengths),
                          rexxtest::RowName());
 
 // An omitted data argument or an omitted length is 40.
@@ -632,7 +634,7 @@ TEST_P(TmwkStringOmitted, IsAnIncorrectCall)
     EXPECT_TRUE(r.untouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, TmwkStringOmitted,
+INSTANTIATE_TEST_SUITE_P(TmwkString, TmwkStringOmitted,
                          ::testing::Values(Omitted{"data", {std::string("0"), std::nullopt}},
                                            Omitted{"length", {std::nullopt, std::string("abcdef")}}),
                          rexxtest::RowName());
@@ -695,7 +697,7 @@ TEST_P(KvtDeflateStringLevel, GivesItsAnswer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, KvtDeflateStringLevel, ::testing::ValuesIn(kLevels),
+INSTANTIATE_TEST_SUITE_P(KvtDeflateString, KvtDeflateStringLevel, ::testing::ValuesIn(kLevels),
                          rexxtest::RowName());
 
 // Omitted arguments are never read through.
@@ -749,7 +751,7 @@ TEST_P(FileReaderWithoutMemory, FailsOnTheTargetSideOrSucceeds)
     EXPECT_TRUE(rexxtest::read_file(target) == data + data) << what;
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, FileReaderWithoutMemory,
+INSTANTIATE_TEST_SUITE_P(FileReaders, FileReaderWithoutMemory,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
                                             ::testing::Values(Limit{1000}, Limit{8000},
                                                               Limit{40000}, Limit{70000})),

@@ -9,6 +9,7 @@ command) finds cut short: never a complete one."""
 import gzip
 import os
 import pty
+import random
 import subprocess
 import threading
 import tty
@@ -18,7 +19,7 @@ import zlib
 from stream_calls import TIMEOUT, path, run
 
 WRITERS = [("kvtDeflateFile", "0"), ("TmwkFile", "")]
-DATA = os.urandom(50000) + b"the same line again\n" * 5000
+DATA = random.Random(50000).randbytes(50000) + b"the same line again\n" * 5000
 
 
 def lowest_limit(function, ok):

@@ -52,6 +52,8 @@
 
 namespace {
 
+using rexxtest::operator<<;
+
 using rexxtest::FileFunction;
 
 // The data: incompressible enough that the gzip file is larger than the
@@ -70,7 +72,7 @@ struct Sources {
         ::chmod(plain.c_str(), 0644);
         ::chmod(gzip.c_str(), 0644);
     }
-    const std::string& of(const FileFunction& f) const { return f.gzip_source ? gzip : plain; }
+    const std::string& of(const FileFunction& f) const { return f.reads_gzip ? gzip : plain; }
 };
 
 // Collects faults in a child process, where gtest's assertions do not reach
@@ -190,11 +192,11 @@ TEST_P(FileFault, SameInodeOnAnotherFileSystemIsAnotherFile)
         if (s.st_ino != t.st_ino || s.st_dev == t.st_dev)
             return kInodesDiffer;
         Faults faults;
-        rexxtest::write_file(source, f.gzip_source ? gzip : data);
+        rexxtest::write_file(source, f.reads_gzip ? gzip : data);
         call_and_check(faults, f, source, target, {f.done}, "source and target at inode " +
                        std::to_string(s.st_ino) + " of two file systems");
         const std::string written = rexxtest::read_file(target);
-        const auto plain = f.gzip_source ? std::optional<std::string>(written)
+        const auto plain = f.reads_gzip ? std::optional<std::string>(written)
                                          : reftest::gunzip(written);
         faults.check(plain && *plain == data, std::string(f.name) + ": the target is wrong");
         return faults.count ? 1 : 0;
@@ -263,7 +265,7 @@ TEST_P(FileFault, SourceThatCannotBeOpened)
         Faults faults;
         const std::string target = dir + "/target-" + f.name;
         rexxtest::write_file(target, "keep me");
-        call_and_check(faults, f, f.gzip_source ? closed_gzip : closed_plain, target, {"1"},
+        call_and_check(faults, f, f.reads_gzip ? closed_gzip : closed_plain, target, {"1"},
                        "source without read permission");
         faults.check(rexxtest::read_file(target) == "keep me",
                      std::string(f.name) + ": the target was touched");
@@ -321,7 +323,7 @@ TEST_P(FileFault, SourceWhoseReadsFailPartWay)
     faults::disarm();
     EXPECT_EQ(r.value, "1") << f.name;
     const std::string written = rexxtest::read_file(target);
-    if (f.gzip_source) {
+    if (f.reads_gzip) {
         const size_t blocks = decodable.size() / f.block * f.block;
         EXPECT_EQ(written.size(), blocks) << f.name << ": of " << decodable.size();
         EXPECT_TRUE(written == data.substr(0, written.size())) << f.name;
@@ -355,7 +357,7 @@ std::string appended_fault(const FileFunction& f, const std::string& log, const 
     if (written.compare(0, kFirstLine.size(), kFirstLine) != 0)
         return "the log lost its first line";
     const std::string out = written.substr(kFirstLine.size());
-    const auto plain = f.gzip_source ? std::optional<std::string>(out) : reftest::gunzip(out);
+    const auto plain = f.reads_gzip ? std::optional<std::string>(out) : reftest::gunzip(out);
     return plain && *plain == data ? "" : "the output appended to the log is wrong";
 }
 
@@ -504,7 +506,7 @@ TEST_P(AppendedThroughLinks, KeepTheLog)
     expect_child_clean(code, "cannot make the links or the deep folder here, or set a seccomp filter");
 }
 
-INSTANTIATE_TEST_SUITE_P(FileFaults, AppendedThroughLinks,
+INSTANTIATE_TEST_SUITE_P(FileFunctions, AppendedThroughLinks,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
                                             ::testing::ValuesIn(kLinkedNames),
                                             ::testing::ValuesIn(kKernels)),
@@ -568,7 +570,7 @@ TEST_P(RefusedWithoutOpenat2, KeepTheLog)
     expect_child_clean(code, "cannot set a seccomp filter here");
 }
 
-INSTANTIATE_TEST_SUITE_P(FileFaults, RefusedWithoutOpenat2,
+INSTANTIATE_TEST_SUITE_P(FileFunctions, RefusedWithoutOpenat2,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
                                             ::testing::ValuesIn(kRefusedNames)),
                          rexxtest::RowName());
@@ -582,7 +584,7 @@ TEST_P(FileFault, ALinkSwappedUnderTheCalls)
     const std::string dir = folder("swapped");
     const std::string data = rexxtest::sample_text(3000);
     const std::string source = dir + "/source";
-    rexxtest::write_file(source, f.gzip_source ? reftest::member(data) : data);
+    rexxtest::write_file(source, f.reads_gzip ? reftest::member(data) : data);
     const int code = in_child([&] {
         if (!log_as_stdout(dir + "/log"))
             return kSkip;
@@ -650,11 +652,11 @@ TEST_P(FileFault, ATargetLinkToAMissingFile)
     struct stat info;
     EXPECT_TRUE(::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << f.name << ": the link";
     const std::string written = rexxtest::read_file(file);
-    const auto plain = f.gzip_source ? std::optional<std::string>(written) : reftest::gunzip(written);
+    const auto plain = f.reads_gzip ? std::optional<std::string>(written) : reftest::gunzip(written);
     EXPECT_TRUE(plain && *plain == plain_data()) << f.name << ": the file made through the link";
 }
 
-INSTANTIATE_TEST_SUITE_P(FileFaults, FileFault, ::testing::ValuesIn(rexxtest::kFileFunctions),
+INSTANTIATE_TEST_SUITE_P(FileFunctions, FileFault, ::testing::ValuesIn(rexxtest::kFileFunctions),
                          rexxtest::RowName());
 
 // A reader's source that is not gzip data fails the same way: "1" and the
@@ -679,7 +681,7 @@ TEST_P(FileReaderFault, PlainSourceWhoseReadsFailPartWay)
         << f.name << ", a plain source";
 }
 
-INSTANTIATE_TEST_SUITE_P(FileFaults, FileReaderFault, ::testing::ValuesIn(rexxtest::file_readers()),
+INSTANTIATE_TEST_SUITE_P(FileReaders, FileReaderFault, ::testing::ValuesIn(rexxtest::file_readers()),
                          rexxtest::RowName());
 
 // A target on a small tmpfs that fills up, with room for none of the data,
@@ -735,7 +737,7 @@ TEST_P(TargetOnASmallTmpfs, ThatFillsUpIsRemoved)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FileFaults, TargetOnASmallTmpfs,
+    FileFunctions, TargetOnASmallTmpfs,
     ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
                        ::testing::Values(Room{0}, Room{kPage}, Room{4 * kPage}, Room{12 * kPage}),
                        ::testing::Values(Existing{"new target", false},
@@ -772,7 +774,7 @@ TEST_P(SourceWhoseReadsFail, LeavesTheTarget)
     EXPECT_EQ(faults.count, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FileFaults, SourceWhoseReadsFail,
+INSTANTIATE_TEST_SUITE_P(FileFunctions, SourceWhoseReadsFail,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
                                             ::testing::ValuesIn(kUnreadable)),
                          rexxtest::RowName());
@@ -837,7 +839,7 @@ TEST_P(AtTheDescriptorLimit, SourceWhoseReadsFailPartWay)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FileFaults, AtTheDescriptorLimit,
+    FileFunctions, AtTheDescriptorLimit,
     ::testing::Combine(::testing::ValuesIn(rexxtest::file_writers()),
                        ::testing::Values(SourcePath{"named", false},
                                          SourcePath{"through dev fd", true})),
@@ -881,7 +883,7 @@ TEST_P(TargetIsTheSource, UnderAnotherPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FileFaults, TargetIsTheSource,
+    FileFunctions, TargetIsTheSource,
     ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
                        ::testing::Values(SameFile{"same name", Route::same_name},
                                          SameFile{"hard link", Route::hard_link},

@@ -28,6 +28,8 @@
 
 namespace {
 
+using rexxtest::operator<<;
+
 using rexxtest::FileFunction;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
@@ -71,7 +73,7 @@ const std::vector<Source>& sources_of(const FileFunction& f)
             "f.write(data); f.close()' " + quoted(plain_source()) + " " + quoted(by_python));
         return std::vector<Source>{{"the gzip command", by_command}, {"Python's gzip", by_python}};
     }();
-    return f.gzip_source ? gzip : plain;
+    return f.reads_gzip ? gzip : plain;
 }
 
 // What Python's zlib and the gzip command each decode from the gzip file at
@@ -177,7 +179,7 @@ std::vector<Subject> every_function_and_source()
 {
     std::vector<Subject> all;
     for (const FileFunction& f : rexxtest::kFileFunctions)
-        for (const char* writer : f.gzip_source ? std::vector<const char*>{"the gzip command", "Python's gzip"}
+        for (const char* writer : f.reads_gzip ? std::vector<const char*>{"the gzip command", "Python's gzip"}
                                                 : std::vector<const char*>{"a plain file"})
             all.push_back({f, writer});
     return all;
@@ -203,7 +205,7 @@ TEST_P(ShortAndInterruptedCalls, ChangeNothing)
     const std::string target = rexxtest::scratch(std::string("target-") + f.name);
     const Outcome clean = call_under(f, source, faults::Plan{}, target);
     ASSERT_EQ(clean.status, f.done) << what;
-    if (f.gzip_source) {
+    if (f.reads_gzip) {
         ASSERT_TRUE(clean.target == plain_data()) << what;
     } else {
         const Decoded d = decode(target);
@@ -217,7 +219,7 @@ TEST_P(ShortAndInterruptedCalls, ChangeNothing)
     EXPECT_TRUE(o.target == clean.target)
         << label << ": " << o.target.size() << " bytes, not the " << clean.target.size()
         << " written without faults";
-    if (!f.gzip_source) {
+    if (!f.reads_gzip) {
         const Decoded d = decode(target);
         EXPECT_TRUE(d.ok && d.python == plain_data() && d.gzip == plain_data())
             << label << ": Python's zlib or the gzip command disagrees";
@@ -227,7 +229,7 @@ TEST_P(ShortAndInterruptedCalls, ChangeNothing)
     expect_private(label, o.report);
 }
 
-INSTANTIATE_TEST_SUITE_P(InjectedFaults, ShortAndInterruptedCalls,
+INSTANTIATE_TEST_SUITE_P(FileFunctions, ShortAndInterruptedCalls,
                          ::testing::Combine(::testing::ValuesIn(every_function_and_source()),
                                             ::testing::ValuesIn(kHarmless)),
                          rexxtest::RowName());
@@ -251,7 +253,7 @@ TEST_P(InjectedFault, FailedCloseOfTheTargetIsReported)
     EXPECT_FALSE(o.exists) << f.name << ": the target whose close failed is still there";
     if (!o.exists)
         return;
-    if (f.gzip_source)
+    if (f.reads_gzip)
         EXPECT_FALSE(o.target == plain_data()) << f.name << ": the target holds all the data";
     else
         EXPECT_FALSE(reads_as_complete_gzip(target)) << f.name << ": the target reads as complete";
@@ -347,7 +349,7 @@ TEST_P(InjectedFault, CopiesOfTheCallersDescriptorsAreCloseOnExec)
     EXPECT_GE(copies, 2) << f.name << ": copies of the source and of the target";
     EXPECT_GT(report.short_given, 0) << f.name << ": the copies were not followed";
     expect_private(std::string(f.name) + ", through /dev/fd", report);
-    if (f.gzip_source)
+    if (f.reads_gzip)
         EXPECT_TRUE(rexxtest::read_file(target) == plain_data()) << f.name;
     else
         EXPECT_TRUE(decode(target).python == plain_data()) << f.name;
@@ -364,7 +366,7 @@ TEST_P(InjectedFault, ATargetThatCannotBeEmptied)
     const std::string target = rexxtest::scratch(std::string("unemptied-") + f.name);
     const Outcome made = call_under(f, sources_of(f).front().path, plan, target);
     EXPECT_EQ(made.status, f.done) << f.name << ", a new target";
-    if (f.gzip_source)
+    if (f.reads_gzip)
         EXPECT_TRUE(made.target == plain_data()) << f.name << ", a new target";
     else
         EXPECT_TRUE(decode(target).python == plain_data()) << f.name << ", a new target";
@@ -378,7 +380,7 @@ TEST_P(InjectedFault, ATargetThatCannotBeEmptied)
     EXPECT_EQ(rexxtest::read_file(target), "kept") << f.name << ", an existing target";
 }
 
-INSTANTIATE_TEST_SUITE_P(InjectedFaults, InjectedFault,
+INSTANTIATE_TEST_SUITE_P(FileFunctions, InjectedFault,
                          ::testing::ValuesIn(rexxtest::kFileFunctions), rexxtest::RowName());
 
 }  // namespace

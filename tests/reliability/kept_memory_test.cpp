@@ -16,6 +16,8 @@
 
 namespace {
 
+using rexxtest::operator<<;
+
 // A call of one library's export, with arguments made when the row runs.
 struct LibraryCall {
     const char* name;
@@ -86,7 +88,7 @@ TEST_P(KeptByCompression, GoesBackAfterSixteenThreads)
     EXPECT_LT(rexxtest::heap_in_use() - before, 64 * 1024) << c.entry;
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptMemory, KeptByCompression, ::testing::ValuesIn(kCompressions),
+INSTANTIATE_TEST_SUITE_P(StringWriters, KeptByCompression, ::testing::ValuesIn(kCompressions),
                          rexxtest::RowName());
 
 // The string readers keep their whole-member decompressors between calls;
@@ -128,7 +130,7 @@ TEST_P(KeptByReader, GoesBackWhenTheLibraryIsUnloaded)
     EXPECT_LT(rexxtest::heap_in_use() - before, 4096) << c.entry << ": kept after the unload";
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptMemory, KeptByReader, ::testing::ValuesIn(kReaders),
+INSTANTIATE_TEST_SUITE_P(StringReaders, KeptByReader, ::testing::ValuesIn(kReaders),
                          rexxtest::RowName());
 
 }  // namespace

@@ -96,6 +96,8 @@ extern "C" int close(int fd)
 
 namespace {
 
+using rexxtest::operator<<;
+
 using Reader = rexxtest::FileFunction;
 
 const std::string kSource = "source.gz", kTarget = "target";
@@ -150,7 +152,7 @@ TEST_P(ReadErrorAfterTheLastMember, IsAFaultOfTheSource)
     EXPECT_TRUE(target() == data) << r.name << ": " << target().size() << " bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(ReaderFaults, ReadErrorAfterTheLastMember,
+INSTANTIATE_TEST_SUITE_P(FileReaders, ReadErrorAfterTheLastMember,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
                                             ::testing::Values(After{0}, After{70000})),
                          rexxtest::RowName());
@@ -234,7 +236,7 @@ TEST_P(SourceChanged, TheTargetHoldsOnlyTheFirstVersionsBlocks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ReaderFaults, SourceChanged,
+INSTANTIATE_TEST_SUITE_P(FileReaders, SourceChanged,
                          ::testing::Combine(::testing::ValuesIn(kChanges),
                                             ::testing::ValuesIn(rexxtest::file_readers())),
                          rexxtest::RowName());
@@ -264,7 +266,7 @@ TEST_P(CloseOfTheTargetFails, IsAFaultOfTheTarget)
     EXPECT_EQ(call(r), "2") << r.name << ", source of " << source.size() << " bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(ReaderFaults, CloseOfTheTargetFails,
+INSTANTIATE_TEST_SUITE_P(FileReaders, CloseOfTheTargetFails,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
                                             ::testing::ValuesIn(kSources)),
                          rexxtest::RowName());
@@ -294,7 +296,7 @@ TEST_P(ShortReads, GiveTheSameResult)
     EXPECT_TRUE(target() == a + b) << r.name << ", reads of up to " << most;
 }
 
-INSTANTIATE_TEST_SUITE_P(ReaderFaults, ShortReads,
+INSTANTIATE_TEST_SUITE_P(FileReaders, ShortReads,
                          ::testing::Combine(::testing::ValuesIn(rexxtest::file_readers()),
                                             ::testing::Values(Most{1}, Most{7}, Most{1000},
                                                               Most{70000})),

@@ -14,6 +14,7 @@ only its own verdict counts.
 """
 import gzip
 import os
+import random
 import shlex
 import shutil
 import subprocess
@@ -41,7 +42,7 @@ def describe(error):
 
 
 def write_inputs():
-    data = (b"The quick brown fox\r\njumps over\x1a the lazy dog.\x00\n" * 2000) + os.urandom(5000)
+    data = (b"The quick brown fox\r\njumps over\x1a the lazy dog.\x00\n" * 2000) + random.Random(5000).randbytes(5000)
     with open("plain.txt", "wb") as f:
         f.write(data)
     damaged = bytearray(gzip.compress(data, mtime=0))

@@ -13,6 +13,7 @@ module."""
 import gzip
 import os
 import pwd
+import random
 import resource
 import shlex
 import signal
@@ -296,7 +297,7 @@ class Spellings(unittest.TestCase):
         why = namespaces_refused()
         if why:
             self.skipTest(why)
-        data = os.urandom(200000)
+        data = random.Random(200000).randbytes(200000)
         for row, prefix, name in namespaced(OUT):
             for function, reads_gzip, _ in FUNCTIONS:
                 with self.subTest(row=row, function=function):
@@ -321,6 +322,11 @@ class Spellings(unittest.TestCase):
         shared = path("for-nobody")
         os.makedirs(shared, exist_ok=True)
         os.chmod(shared, 0o777)
+        status = os.path.join(shared, "status")
+        probe = run("kvtDeflateFile", write_file("source", DATA), os.path.join(shared, "probe.gz"),
+                    preexec_fn=as_nobody, status=status)
+        if probe != "0":
+            self.skipTest("nobody cannot make a call here: the build lies in a private folder")
         locked = path("locked")
         os.makedirs(locked, exist_ok=True)
         os.chmod(locked, 0)
@@ -328,7 +334,7 @@ class Spellings(unittest.TestCase):
             for direction in (OUT, IN):
                 with self.subTest(stream=direction[2]):
                     self.refuses(direction, locked + CLIMB + direction[0],
-                                 preexec_fn=as_nobody, status=os.path.join(shared, "status"))
+                                 preexec_fn=as_nobody, status=status)
         finally:
             os.chmod(locked, 0o755)
 
@@ -411,7 +417,7 @@ class Appending(unittest.TestCase):
         # Writes past a file size limit fail (EFBIG, SIGXFSZ ignored): the
         # call reports the target, and the appended file keeps what it held,
         # whatever the spelling of its name.
-        data = os.urandom(200000)
+        data = random.Random(200000).randbytes(200000)
         for function, reads_gzip, _ in FUNCTIONS:
             source = write_file("source", gzip.compress(data) if reads_gzip else data)
             for name in ("/dev/stdout", "/dev//stdout", LINKED):

@@ -31,6 +31,8 @@ extern "C" const char* __tsan_default_options()
 
 namespace {
 
+using rexxtest::operator<<;
+
 using rexxtest::CallResult;
 
 constexpr size_t kLimit = size_t{1} << 30;
@@ -110,7 +112,7 @@ TEST_P(StoredLengthClaim, ChangesNotTheResult)
         << reader.name << ", claim " << c.name << ": " << r.value.size() << " bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredLength, StoredLengthClaim,
+INSTANTIATE_TEST_SUITE_P(StringReaders, StoredLengthClaim,
                          ::testing::Combine(::testing::ValuesIn(kClaims),
                                             ::testing::ValuesIn(kReaders)),
                          rexxtest::RowName());
@@ -175,7 +177,7 @@ TEST_P(StoredLengthTrueClaim, IsOneBlock)
     EXPECT_LE(requested, kData.size() + 64 * 1024) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredLength, StoredLengthTrueClaim, ::testing::ValuesIn(kReaderCalls),
+INSTANTIATE_TEST_SUITE_P(StringReaders, StoredLengthTrueClaim, ::testing::ValuesIn(kReaderCalls),
                          rexxtest::RowName());
 
 }  // namespace

@@ -8,6 +8,7 @@ the interpreter needs preloaded."""
 import os
 import shlex
 import subprocess
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CALL = os.path.join(HERE, "stream_call.rexx")
@@ -48,10 +49,16 @@ PID = "{pid}"
 def run(function, source, target, limit=None, prefix=(), status=None, **streams):
     """The result of one call, with at most `limit` open files if given;
     `streams` (stdin, stdout, stderr, pass_fds, preexec_fn) go to
-    subprocess.run, the three streams /dev/null unless given.  PID in a
-    name becomes the interpreter's process ID (a shell that execs it).
-    `prefix`: words that run the interpreter (unshare, say); `status`: the
-    status file, where the scratch folder will not do."""
+    subprocess.run, standard input and output /dev/null unless given.  PID
+    in a name becomes the interpreter's process ID (a shell that execs it).
+
+    The interpreter's error output, unless the call is given a stream for
+    it, is kept; when the program writes no status or ends with an error,
+    it goes to this test's own error output with the exit code, which
+    CTest shows when the test fails: a program that stops before its
+    status (an interpreter that cannot start, a routine not found) then
+    says why.  `prefix`: words that run the interpreter (unshare, say);
+    `status`: the status file, where the scratch folder will not do."""
     words = command(function, source, target, status)
     if limit is not None or PID in source + target:
         # A shell just before the interpreter, which it execs: the limit then
@@ -64,7 +71,15 @@ def run(function, source, target, limit=None, prefix=(), status=None, **streams)
         if limit is not None:
             line = "ulimit -n %d && %s" % (limit, line)
         words = words[:wrapper] + ["bash", "-c", line]
-    for stream in ("stdin", "stdout", "stderr"):
+    for stream in ("stdin", "stdout"):
         streams.setdefault(stream, subprocess.DEVNULL)
-    subprocess.run(list(prefix) + words, timeout=TIMEOUT, env=ENV, **streams)
-    return result(status)
+    kept = "stderr" not in streams
+    if kept:
+        streams["stderr"] = subprocess.PIPE
+    done = subprocess.run(list(prefix) + words, timeout=TIMEOUT, env=ENV, **streams)
+    got = result(status)
+    if got is None or done.returncode != 0:
+        sys.stderr.write("%s(%r, %r): status %r, exit code %d%s\n" % (
+            function, source, target, got, done.returncode,
+            ", error output:\n" + done.stderr.decode(errors="replace") if kept else ""))
+    return got

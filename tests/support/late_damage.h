@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gzip_ref.h"
+#include "row_names.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace reftest {
+
+using rexxtest::operator<<;
 
 struct LateFault {
     const char* name;

@@ -4,6 +4,15 @@
 // A row names itself by a `name` field of words, or by a row_name overload
 // found with its type (in the row's own namespace).  Rows of a combination
 // (::testing::Combine) are named by their parts' names joined with "_".
+// gtest prints a row by that name too, in listings and failures, where a
+// file's rows take in `using rexxtest::operator<<;` (below).
+//
+// An instantiation's prefix names the function under test as a test name
+// (KvtInflateString, TmwkFile).  Where the rows draw the functions from a
+// set, it names the set (FileFunctions, FileReaders, StringReaders,
+// StringWriters), or the package for its frame (Kovalt, Tamwick).  A
+// suite instantiated more than once adds what sets each apart
+// (KvtInflateFileSource).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +20,7 @@
 #include <cctype>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -81,7 +91,7 @@ inline std::string spelled(const std::optional<std::string>& text)
 }
 
 template <typename Row>
-std::string row_name(const Row& row)
+auto row_name(const Row& row) -> decltype(test_name(row.name))
 {
     return test_name(row.name);
 }
@@ -103,6 +113,16 @@ struct SizedData {
     const char* name;
     std::string (*make)(size_t n);
 };
+
+// A row as gtest prints it: its name, not its bytes.  A PrintTo template
+// would tie with gtest's own; gtest looks for this operator with the row's
+// type, so a file whose rows live in a namespace of its own declares
+// `using rexxtest::operator<<;` there.
+template <typename Row>
+auto operator<<(std::ostream& out, const Row& row) -> decltype(row_name(row), out)
+{
+    return out << row_name(row);
+}
 
 // The name generator for INSTANTIATE_TEST_SUITE_P.
 struct RowName {

@@ -68,7 +68,8 @@ def main():
     with zipfile.ZipFile(zips[0]) as z:
         names = {n for n in z.namelist() if not n.endswith("/")}
         top = {n.split("/", 1)[0] for n in names}
-        expected = {"kovalt.dll", "tamwick.dll", "README.md", "LICENSE", "zlib-LICENSE.txt"}
+        expected = {"kovalt.dll", "tamwick.dll", "QUICKSTART.txt", "README.md", "LICENSE",
+                    "zlib-LICENSE.txt"}
         expected |= {f"docs/{p.name}" for p in (source / "docs").glob("*.md")}
         expected |= {f"examples/{p.name}" for p in (source / "examples").iterdir()
                      if p.suffix in (".rexx", ".txt") and p.name != "CMakeLists.txt"}

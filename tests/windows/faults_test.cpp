@@ -15,6 +15,8 @@
 
 namespace {
 
+using rexxtest::operator<<;
+
 using namespace wintest;
 
 const std::string kData = binary_data(50000);
@@ -144,11 +146,11 @@ TEST_P(Faults, SharedSourceIsRead)
     good_source(f);
     Held held(scratch("src"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(held.held());
-    EXPECT_EQ(run(f, scratch("src"), scratch("dst")), f.ok);
+    EXPECT_EQ(run(f, scratch("src"), scratch("dst")), f.done);
 }
 
-INSTANTIATE_TEST_SUITE_P(Functions, Faults, ::testing::ValuesIn(kFileFunctions),
-                         [](const auto& info) { return std::string(info.param.entry); });
+INSTANTIATE_TEST_SUITE_P(FileFunctions, Faults, ::testing::ValuesIn(kFileFunctions),
+                         rexxtest::RowName());
 
 // Damaged or cut-short gzip data are a fault of the source.
 TEST(DamagedSource, IsAFaultOfTheSource)
@@ -158,7 +160,7 @@ TEST(DamagedSource, IsAFaultOfTheSource)
     damaged[10] = '\x07';  // a reserved block type
     const std::string cases[] = {damaged, member.substr(0, member.size() / 2),
                                  member.substr(0, member.size() - 4)};
-    for (const FileFunction& f : {kKvtInflate, kTmwkGunzip}) {
+    for (const FileFunction& f : {kKvtInflateFile, kDetmwkFile}) {
         for (const std::string& bad : cases) {
             SCOPED_TRACE(std::string(f.entry) + " " + std::to_string(bad.size()));
             ASSERT_TRUE(rexxtest::write_file(scratch("bad.gz"), bad));

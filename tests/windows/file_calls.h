@@ -2,6 +2,7 @@
 // them, and the files they work on.
 #pragma once
 
+#include "file_functions.h"
 #include "gzip_ref.h"
 #include "rexx_call.h"
 #include "test_files.h"
@@ -15,29 +16,17 @@ namespace wintest {
 using rexxtest::Arg;
 using rexxtest::scratch;
 
-// One file function; `ok` is its result when the whole file was converted
-// (tamwick gives the empty string, kovalt "0").  Both say "1" for a fault
-// on the source side and "2" for one on the target side.
-struct FileFunction {
-    const char* entry;
-    bool kovalt;
-    bool compresses;
-    const char* ok;
-};
-
-constexpr FileFunction kKvtDeflate{"KVTDEFLATEFILE", true, true, "0"};
-constexpr FileFunction kKvtInflate{"KVTINFLATEFILE", true, false, "0"};
-constexpr FileFunction kTmwkGzip{"TMWKFILE", false, true, ""};
-constexpr FileFunction kTmwkGunzip{"DETMWKFILE", false, false, ""};
-constexpr FileFunction kFileFunctions[] = {kKvtDeflate, kKvtInflate, kTmwkGzip, kTmwkGunzip};
-
-inline std::ostream& operator<<(std::ostream& out, const FileFunction& f) { return out << f.entry; }
+using rexxtest::FileFunction;
+using rexxtest::kDetmwkFile;
+using rexxtest::kFileFunctions;
+using rexxtest::kKvtDeflateFile;
+using rexxtest::kKvtInflateFile;
+using rexxtest::kTmwkFile;
 
 // The function's result for `source` and `target`; "40" for a rejected call.
 inline std::string run(const FileFunction& f, const std::string& source, const std::string& target)
 {
-    const auto& library = f.kovalt ? rexxtest::kovalt() : rexxtest::tamwick();
-    auto r = library.call(f.entry, {Arg(source), Arg(target)});
+    auto r = f.library().call(f.entry, {Arg(source), Arg(target)});
     return r.rc == 0 ? r.value : std::to_string(r.rc);
 }
 
@@ -57,7 +46,7 @@ inline std::string gzip_of(const std::string& data) { return reftest::member(dat
 // of it for the others.
 inline std::string source_bytes(const FileFunction& f, const std::string& data)
 {
-    return f.compresses ? data : gzip_of(data);
+    return f.reads_gzip ? gzip_of(data) : data;
 }
 
 }  // namespace wintest

@@ -9,6 +9,8 @@
 
 namespace {
 
+using rexxtest::operator<<;
+
 using namespace wintest;
 
 struct Data {
@@ -40,6 +42,11 @@ struct Pair {
     FileFunction decompress;
 };
 
+std::string row_name(const Pair& p)
+{
+    return rexxtest::row_name(p.compress) + "_" + rexxtest::row_name(p.decompress);
+}
+
 class RoundTrip : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(RoundTrip, GivesBackEveryByte)
@@ -51,8 +58,8 @@ TEST_P(RoundTrip, GivesBackEveryByte)
                           out = scratch("out.bin");
         ASSERT_TRUE(rexxtest::write_file(plain, d.bytes));
         const int fds = rexxtest::open_fd_count();
-        ASSERT_EQ(run(p.compress, plain, packed), p.compress.ok);
-        ASSERT_EQ(run(p.decompress, packed, out), p.decompress.ok);
+        ASSERT_EQ(run(p.compress, plain, packed), p.compress.done);
+        ASSERT_EQ(run(p.decompress, packed, out), p.decompress.done);
         EXPECT_EQ(rexxtest::open_fd_count(), fds);
 
         bool read = false;
@@ -70,22 +77,20 @@ TEST_P(RoundTrip, GivesBackEveryByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pairs, RoundTrip,
-    ::testing::Values(Pair{kKvtDeflate, kKvtInflate}, Pair{kTmwkGzip, kTmwkGunzip},
-                      Pair{kKvtDeflate, kTmwkGunzip}, Pair{kTmwkGzip, kKvtInflate}),
-    [](const ::testing::TestParamInfo<Pair>& info) {
-        return std::string(info.param.compress.entry) + "_" + info.param.decompress.entry;
-    });
+    FileFunctions, RoundTrip,
+    ::testing::Values(Pair{kKvtDeflateFile, kKvtInflateFile}, Pair{kTmwkFile, kDetmwkFile},
+                      Pair{kKvtDeflateFile, kDetmwkFile}, Pair{kTmwkFile, kKvtInflateFile}),
+    rexxtest::RowName());
 
 // A source that is not gzip data is copied as it is by both decompressors,
 // byte for byte: nothing is translated on the way in or out.
 TEST(PlainSource, IsCopiedUnchanged)
 {
     const std::string text = "not gzip\r\nsecond line\n\x1A after Ctrl-Z\r\n" + binary_data(5000);
-    for (const FileFunction& f : {kKvtInflate, kTmwkGunzip}) {
+    for (const FileFunction& f : {kKvtInflateFile, kDetmwkFile}) {
         SCOPED_TRACE(f.entry);
         ASSERT_TRUE(rexxtest::write_file(scratch("plain.txt"), text));
-        ASSERT_EQ(run(f, scratch("plain.txt"), scratch("copy.txt")), f.ok);
+        ASSERT_EQ(run(f, scratch("plain.txt"), scratch("copy.txt")), f.done);
         EXPECT_TRUE(rexxtest::read_file(scratch("copy.txt")) == text);
     }
 }
@@ -98,9 +103,9 @@ TEST(ExistingTarget, IsReplacedWhole)
         SCOPED_TRACE(f.entry);
         ASSERT_TRUE(rexxtest::write_file(scratch("source"), source_bytes(f, data)));
         ASSERT_TRUE(rexxtest::write_file(scratch("target"), std::string(1 << 20, 'x')));
-        ASSERT_EQ(run(f, scratch("source"), scratch("target")), f.ok);
+        ASSERT_EQ(run(f, scratch("source"), scratch("target")), f.done);
         const std::string written = rexxtest::read_file(scratch("target"));
-        if (f.compresses)
+        if (!f.reads_gzip)
             EXPECT_TRUE(reftest::gunzip(written) == data);
         else
             EXPECT_TRUE(written == data);

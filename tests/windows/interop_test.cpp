@@ -60,7 +60,7 @@ protected:
 std::string read_with(const FileFunction& f, const std::string& gz)
 {
     const std::string out = dir_file("read.out");
-    EXPECT_EQ(run(f, gz, out), f.ok) << f.entry << " " << gz;
+    EXPECT_EQ(run(f, gz, out), f.done) << f.entry << " " << gz;
     return must_read(out);
 }
 
@@ -80,16 +80,16 @@ TEST_F(Interop, ReadsWhatPythonAndGzipWrote)
         for (const std::string writer : {"python-", "gzip-"}) {
             SCOPED_TRACE(writer + name);
             const std::string gz = dir_file(writer + name + ".gz");
-            EXPECT_TRUE(read_with(kKvtInflate, gz) == data);
-            EXPECT_TRUE(read_with(kTmwkGunzip, gz) == data);
+            EXPECT_TRUE(read_with(kKvtInflateFile, gz) == data);
+            EXPECT_TRUE(read_with(kDetmwkFile, gz) == data);
             const std::string member = must_read(gz);
             EXPECT_TRUE(inflate_string(true, member) == data);
             EXPECT_TRUE(inflate_string(false, member) == data);
         }
     }
     const std::string both = must_read(dir_file("multi.bin"));
-    EXPECT_TRUE(read_with(kKvtInflate, dir_file("multi.gz")) == both);
-    EXPECT_TRUE(read_with(kTmwkGunzip, dir_file("multi.gz")) == both);
+    EXPECT_TRUE(read_with(kKvtInflateFile, dir_file("multi.gz")) == both);
+    EXPECT_TRUE(read_with(kDetmwkFile, dir_file("multi.gz")) == both);
 }
 
 TEST_F(Interop, WritesWhatPythonAndGzipRead)
@@ -98,8 +98,8 @@ TEST_F(Interop, WritesWhatPythonAndGzipRead)
         SCOPED_TRACE(name);
         const std::string plain = dir_file("data-" + name + ".bin");
         const std::string data = must_read(plain);
-        EXPECT_EQ(run(kKvtDeflate, plain, dir_file("kvt-" + name + ".gz")), "0");
-        EXPECT_EQ(run(kTmwkGzip, plain, dir_file("tmwk-" + name + ".gz")), "");
+        EXPECT_EQ(run(kKvtDeflateFile, plain, dir_file("kvt-" + name + ".gz")), "0");
+        EXPECT_EQ(run(kTmwkFile, plain, dir_file("tmwk-" + name + ".gz")), "");
 
         auto kvt = rexxtest::kovalt().call("KVTDEFLATESTRING", {Arg(data), Arg("9")});
         ASSERT_EQ(kvt.rc, 0u);

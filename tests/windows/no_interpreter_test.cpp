@@ -44,11 +44,11 @@ TEST_F(NoInterpreter, FileFunctionsWork)
 {
     const std::string data = binary_data(10000);
     ASSERT_TRUE(rexxtest::write_file(scratch("plain"), data));
-    for (const auto& [compress, decompress] : {std::pair{kKvtDeflate, kKvtInflate},
-                                               std::pair{kTmwkGzip, kTmwkGunzip}}) {
+    for (const auto& [compress, decompress] : {std::pair{kKvtDeflateFile, kKvtInflateFile},
+                                               std::pair{kTmwkFile, kDetmwkFile}}) {
         SCOPED_TRACE(compress.entry);
-        EXPECT_EQ(run(compress, scratch("plain"), scratch("packed")), compress.ok);
-        EXPECT_EQ(run(decompress, scratch("packed"), scratch("back")), decompress.ok);
+        EXPECT_EQ(run(compress, scratch("plain"), scratch("packed")), compress.done);
+        EXPECT_EQ(run(decompress, scratch("packed"), scratch("back")), decompress.done);
         EXPECT_TRUE(rexxtest::read_file(scratch("back")) == data);
     }
     // A status that the supplied buffer cannot hold needs storage.

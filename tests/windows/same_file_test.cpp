@@ -14,6 +14,8 @@
 
 namespace {
 
+using rexxtest::operator<<;
+
 using namespace wintest;
 
 const std::string kName = "same file source.data";
@@ -94,7 +96,7 @@ TEST_P(SameFile, ACopyIsAnotherFile)
     const std::string bytes = source_bytes(f, binary_data(20000));
     ASSERT_TRUE(rexxtest::write_file(scratch(kName), bytes));
     ASSERT_TRUE(rexxtest::write_file(scratch("copy.data"), bytes));
-    EXPECT_EQ(run(f, scratch(kName), scratch("copy.data")), f.ok);
+    EXPECT_EQ(run(f, scratch(kName), scratch("copy.data")), f.done);
     EXPECT_TRUE(rexxtest::read_file(scratch(kName)) == bytes);
     EXPECT_FALSE(rexxtest::read_file(scratch("copy.data")) == bytes);
 }
@@ -104,13 +106,13 @@ TEST_P(SameFile, DevicesAreUsedAsAsked)
 {
     const FileFunction& f = GetParam();
     ASSERT_TRUE(rexxtest::write_file(scratch(kName), source_bytes(f, binary_data(20000))));
-    EXPECT_EQ(run(f, scratch(kName), "NUL"), f.ok);
-    if (f.compresses) {
-        EXPECT_EQ(run(f, "NUL", "nul"), f.ok);
+    EXPECT_EQ(run(f, scratch(kName), "NUL"), f.done);
+    if (!f.reads_gzip) {
+        EXPECT_EQ(run(f, "NUL", "nul"), f.done);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Functions, SameFile, ::testing::ValuesIn(kFileFunctions),
-                         [](const auto& info) { return std::string(info.param.entry); });
+INSTANTIATE_TEST_SUITE_P(FileFunctions, SameFile, ::testing::ValuesIn(kFileFunctions),
+                         rexxtest::RowName());
 
 }  // namespace

@@ -1,6 +1,6 @@
 """Test data and a failure counter shared by kovalt's interop tests."""
 
-import os
+import random
 import sys
 
 
@@ -12,7 +12,7 @@ def sample_data():
         "empty": b"",
         "tiny": b"\r\n\x1a\x00",
         "text": text,
-        "random": os.urandom(300000),
+        "random": random.Random(300000).randbytes(300000),
     }
 
 

@@ -10,6 +10,8 @@ using namespace kvttest;
 
 namespace {
 
+using rexxtest::operator<<;
+
 // Spans several copy buffers, with line ends, 0x1A and zero bytes inside.
 std::string test_data()
 {
@@ -45,7 +47,7 @@ TEST_P(DeflateFileLevels, WritesFixedHeaderZlibDeflateAndTrailer)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, DeflateFileLevels,
+    KvtDeflateFile, DeflateFileLevels,
     ::testing::Values(LevelCase{Arg("0"), 0}, LevelCase{Arg("1"), 1}, LevelCase{Arg("2"), 2},
                       LevelCase{Arg("3"), 3}, LevelCase{Arg("4"), 4}, LevelCase{Arg("5"), 5},
                       LevelCase{Arg("6"), 6}, LevelCase{Arg("7"), 7}, LevelCase{Arg("8"), 8},
@@ -98,7 +100,7 @@ class DeflateFileOutcomes : public ::testing::TestWithParam<FileCase> {};
 TEST_P(DeflateFileOutcomes, Status) { run_file_case("KVTDEFLATEFILE", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DeflateFileOutcomes,
+    KvtDeflateFile, DeflateFileOutcomes,
     ::testing::Values(
         FileCase{"MissingSourceLeavesTargetUntouched",
                  [] { remove("src"); write("dst", "keep"); },
@@ -111,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"SourceIsADirectory",
                  [] { ::mkdir(scratch("dir").c_str(), 0777); },
                  {Arg(scratch("dir")), Arg(scratch("dst"))}, "1", nullptr},
+        // The source is read before the target name is looked at.
+        FileCase{"UnreadableSourceBeforeATargetNameThatNamesNoFile",
+                 [] { ::mkdir(scratch("dir").c_str(), 0777); },
+                 {Arg(scratch("dir")), Arg(with_zero(scratch("dst")))}, "1", nullptr},
         FileCase{"TargetInMissingDirectory", source,
                  {Arg(scratch("src")), Arg(scratch("no/such/dir/dst"))}, "2", source_unchanged},
         FileCase{"TargetNameWithZeroByteNamesNoFile",

@@ -14,6 +14,8 @@ using namespace kvttest;
 
 namespace {
 
+using rexxtest::operator<<;
+
 rexxtest::CallResult deflate_string(const std::vector<Arg>& args)
 {
     return rexxtest::kovalt().call("KVTDEFLATESTRING", args);
@@ -48,7 +50,7 @@ TEST_P(DeflateStringLevels, MemberIsHeaderZlibDeflateAndTrailer)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, DeflateStringLevels,
+    KvtDeflateString, DeflateStringLevels,
     ::testing::Values(LevelCase{Arg("0"), 0}, LevelCase{Arg("1"), 1}, LevelCase{Arg("2"), 2},
                       LevelCase{Arg("3"), 3}, LevelCase{Arg("4"), 4}, LevelCase{Arg("5"), 5},
                       LevelCase{Arg("6"), 6}, LevelCase{Arg("7"), 7}, LevelCase{Arg("8"), 8},
@@ -75,7 +77,7 @@ TEST_P(DeflateStringRefusedLevel, GivesStatusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DeflateString, DeflateStringRefusedLevel,
+    KvtDeflateString, DeflateStringRefusedLevel,
     ::testing::Values(RefusedLevel{"ten", "10"}, RefusedLevel{"twelve", "12"},
                       RefusedLevel{"ninety nine", "99"}, RefusedLevel{"two GiB", "2147483648"},
                       RefusedLevel{"23 nines", "99999999999999999999999"}),
@@ -103,7 +105,7 @@ TEST_P(DeflateStringIncompressible, AtEveryLevel)
     EXPECT_TRUE(ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeflateString, DeflateStringIncompressible,
+INSTANTIATE_TEST_SUITE_P(KvtDeflateString, DeflateStringIncompressible,
                          ::testing::Combine(::testing::Values(ByteCount{1}, ByteCount{1000},
                                                               ByteCount{65536}, ByteCount{1 << 20}),
                                             ::testing::ValuesIn(every_level())),

@@ -1,6 +1,7 @@
 // Shared pieces of the file-function tests: a table row and its runner.
 #pragma once
 
+#include "row_names.h"
 #include "rexx_call.h"
 #include "test_files.h"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace kvttest {
+
+using rexxtest::operator<<;
 
 using rexxtest::Arg;
 using rexxtest::scratch;

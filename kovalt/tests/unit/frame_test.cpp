@@ -17,6 +17,8 @@ using rexxtest::scratch;
 
 namespace {
 
+using rexxtest::operator<<;
+
 constexpr char kSrcName[] = "frame-src.txt";
 const std::string kSrc = kSrcName;
 const std::string kDst = "never-created";
@@ -60,7 +62,7 @@ TEST_P(FrameRejects, ReturnsFortyWithEmptyResultAndTouchesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Counts, FrameRejects,
+    KovaltCounts, FrameRejects,
     ::testing::Values(
         Rejected{"KVTLOADFUNCS", {Arg("x")}},
         Rejected{"KVTLOADFUNCS", {Arg("x"), Arg("y")}},
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     rexxtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
-    OmittedArguments, FrameRejects,
+    KovaltOmittedArguments, FrameRejects,
     ::testing::Values(
         Rejected{"KVTDEFLATEFILE", {std::nullopt, Arg(kDst)}},
         Rejected{"KVTDEFLATEFILE", {Arg(kSrc), std::nullopt}},
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     rexxtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
-    MalformedLevels, FrameRejects,
+    KovaltMalformedLevels, FrameRejects,
     ::testing::Values(
         Rejected{"KVTDEFLATEFILE", {Arg(kSrc), Arg(kDst), Arg("")}},
         Rejected{"KVTDEFLATEFILE", {Arg(kSrc), Arg(kDst), Arg(" 5")}},
@@ -122,7 +124,7 @@ TEST_P(FrameLoadOrUnload, AcceptsNoArgumentsAndReturnsEmpty)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registration, FrameLoadOrUnload,
+INSTANTIATE_TEST_SUITE_P(Kovalt, FrameLoadOrUnload,
                          ::testing::Values(Entry{"KVTLOADFUNCS"}, Entry{"KVTUNLOADFUNCS"}),
                          rexxtest::RowName());
 
@@ -189,7 +191,7 @@ TEST_P(FrameSmallBuffer, StatusIsAllocated)
     EXPECT_EQ(r.buffer, std::string(c.buffer_size, '\xEE')) << call.entry;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FrameSmallBuffer,
+INSTANTIATE_TEST_SUITE_P(Kovalt, FrameSmallBuffer,
                          ::testing::Combine(::testing::Values(SmallBuffer{256, 0}, SmallBuffer{256, 1},
                                                               SmallBuffer{1, 1}, SmallBuffer{0, 0}),
                                             ::testing::ValuesIn(kStatusCalls)),

@@ -12,6 +12,8 @@
 
 namespace kvttest {
 
+using rexxtest::operator<<;
+
 using reftest::crc_of;
 using reftest::raw_deflate;  // the raw deflate stream kovalt must write
 

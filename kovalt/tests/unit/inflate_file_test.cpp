@@ -16,6 +16,8 @@ using namespace kvttest;
 
 namespace {
 
+using rexxtest::operator<<;
+
 std::string deflate_file(const std::string& in, const std::string& out, const char* level)
 {
     return rexxtest::kovalt()
@@ -67,7 +69,7 @@ TEST_P(InflateFileSalvage, KeepsEveryBlockBeforeTheFault)
                              << " expected of " << decoded.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Damaged, InflateFileSalvage, ::testing::ValuesIn(kPlaces),
+INSTANTIATE_TEST_SUITE_P(KvtInflateFile, InflateFileSalvage, ::testing::ValuesIn(kPlaces),
                          rexxtest::RowName());
 
 using rexxtest::ByteCount;
@@ -88,7 +90,7 @@ TEST_P(InflateFileRoundTrip, EveryLevelAndSizesAroundTheCopyBuffer)
     EXPECT_TRUE(read("rt.out") == data) << "size " << size << " level " << level;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, InflateFileRoundTrip,
+INSTANTIATE_TEST_SUITE_P(KvtInflateFile, InflateFileRoundTrip,
                          ::testing::Combine(::testing::Values(ByteCount{0}, ByteCount{1},
                                                               ByteCount{32767}, ByteCount{32768},
                                                               ByteCount{32769}, ByteCount{250000}),
@@ -106,7 +108,7 @@ TEST_P(InflateFileLateFault, IsStatusOne)
     EXPECT_EQ(inflate_file("late.gz", "late.out"), "1") << f.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Late, InflateFileLateFault, ::testing::ValuesIn(reftest::late_faults()),
+INSTANTIATE_TEST_SUITE_P(KvtInflateFile, InflateFileLateFault, ::testing::ValuesIn(reftest::late_faults()),
                          rexxtest::RowName());
 
 const std::string kData = rexxtest::sample_text(150000);
@@ -148,7 +150,7 @@ class InflateFileOutcomes : public ::testing::TestWithParam<FileCase> {};
 TEST_P(InflateFileOutcomes, Status) { run_file_case("KVTINFLATEFILE", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Accepted, InflateFileOutcomes,
+    KvtInflateFileAccepted, InflateFileOutcomes,
     ::testing::Values(
         FileCase{"MemberWrittenByZlib", [] { gz_source(kMember); }, kArgs, "0",
                  [] { target_holds(kData); }},
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
-    Source, InflateFileOutcomes,
+    KvtInflateFileSource, InflateFileOutcomes,
     ::testing::Values(
         FileCase{"MissingSourceLeavesTargetUntouched",
                  [] { remove("src.gz"); write("dst", "keep"); }, kArgs, "1",
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
-    Target, InflateFileOutcomes,
+    KvtInflateFileTarget, InflateFileOutcomes,
     ::testing::Values(
         FileCase{"TargetInMissingDirectory", [] { gz_source(kMember); },
                  {Arg(scratch("src.gz")), Arg(scratch("no/such/dir/dst"))}, "2", nullptr},

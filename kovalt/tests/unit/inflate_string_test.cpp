@@ -15,6 +15,8 @@ using namespace kvttest;
 
 namespace {
 
+using rexxtest::operator<<;
+
 rexxtest::CallResult inflate_string(const std::string& member)
 {
     return rexxtest::kovalt().call("KVTINFLATESTRING", {Arg(member)});
@@ -62,7 +64,7 @@ TEST_P(InflateStringRoundTrip, WithDeflateStringAtEveryLevel)
     EXPECT_TRUE(r.value == data) << "size " << data.size() << " level " << level;
 }
 
-INSTANTIATE_TEST_SUITE_P(InflateString, InflateStringRoundTrip,
+INSTANTIATE_TEST_SUITE_P(KvtInflateString, InflateStringRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kRoundTripData),
                                             ::testing::ValuesIn(every_level())),
                          rexxtest::RowName());
@@ -83,7 +85,7 @@ TEST_P(InflateStringHeaders, OptionalFieldsAreSkipped)
         EXPECT_EQ(inflate_string((h + kDeflate).substr(0, cut)).value, "2") << "cut " << cut;
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, InflateStringHeaders,
+INSTANTIATE_TEST_SUITE_P(KvtInflateString, InflateStringHeaders,
                          ::testing::Values(0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1E, 0x1F),
                          [](const ::testing::TestParamInfo<unsigned char>& info) {
                              return "Flags" + std::to_string(info.param);
@@ -103,7 +105,7 @@ TEST_P(InflateStringUnendingField, WithoutItsZeroByteIsRefused)
     EXPECT_EQ(inflate_string(member).value, "2");
 }
 
-INSTANTIATE_TEST_SUITE_P(InflateString, InflateStringUnendingField,
+INSTANTIATE_TEST_SUITE_P(KvtInflateString, InflateStringUnendingField,
                          ::testing::Values(Field{"name", 0x08}, Field{"comment", 0x10}),
                          rexxtest::RowName());
 
@@ -137,7 +139,7 @@ std::string with_byte(size_t at, char value)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, InflateStringOutcomes,
+    KvtInflateString, InflateStringOutcomes,
     ::testing::Values(
         Outcome{"WrongTrailerIsNotExamined", kHeader + kDeflate + std::string(8, '\x55'), kData},
         Outcome{"TwoMembersGiveTheFirst",
@@ -201,7 +203,7 @@ TEST_P(InflateStringChangingRate, GivesTheData)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    InflateString, InflateStringChangingRate,
+    KvtInflateString, InflateStringChangingRate,
     ::testing::Values(MadeData{"zeros between noise",
                            [] { return noise() + std::string(20u << 20, '\0') + noise(); }},
                       MadeData{"zeros before noise",
@@ -230,7 +232,7 @@ TEST_P(InflateStringLargeResult, WithRightOrWrongCrc)
     EXPECT_TRUE(r.value == data);
 }
 
-INSTANTIATE_TEST_SUITE_P(InflateString, InflateStringLargeResult,
+INSTANTIATE_TEST_SUITE_P(KvtInflateString, InflateStringLargeResult,
                          ::testing::Values(Crc{"right CRC", false}, Crc{"wrong CRC", true}),
                          rexxtest::RowName());
 

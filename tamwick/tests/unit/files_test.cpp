@@ -27,6 +27,8 @@ using rexxtest::write_file;
 
 namespace {
 
+using rexxtest::operator<<;
+
 class Files : public testing::Test {
 protected:
     void SetUp() override { fds_ = rexxtest::open_fd_count(); }
@@ -98,7 +100,7 @@ TEST_P(FilesRoundTrip, EverySize)
     EXPECT_EQ(read_file(back), data) << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesRoundTrip,
+INSTANTIATE_TEST_SUITE_P(Tamwick, FilesRoundTrip,
                          testing::Combine(testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{4095},
                                                           ByteCount{4096}, ByteCount{4097},
                                                           ByteCount{8192}, ByteCount{10000},
@@ -142,7 +144,7 @@ TEST_P(FilesZlibMode, ReadsWhatZlibWrites)
     EXPECT_EQ(read_file(scratch("z.out")), data) << mode;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesZlibMode,
+INSTANTIATE_TEST_SUITE_P(DetmwkFile, FilesZlibMode,
                          testing::Values(Mode{"level 1", "wb1"}, Mode{"level 9", "wb9"},
                                          Mode{"default level", "wb"}),
                          rexxtest::RowName());
@@ -177,7 +179,7 @@ TEST_P(FilesUnusableName, IsRejected)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, FilesUnusableName,
+    Tamwick, FilesUnusableName,
     testing::Combine(testing::ValuesIn(kEntries),
                      testing::Values(BadName{"omitted", std::nullopt}, BadName{"empty", Arg("")},
                                      BadName{"zero byte inside", Arg(std::string("cut\0x", 5))},
@@ -234,7 +236,7 @@ TEST_P(FilesUnusableSource, LeavesTheTargetAlone)
     EXPECT_FALSE(file_exists(scratch("never-made"))) << entry;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesUnusableSource,
+INSTANTIATE_TEST_SUITE_P(Tamwick, FilesUnusableSource,
                          testing::Combine(testing::ValuesIn(kEntries),
                                           testing::Values(Unusable{"missing", "missing"},
                                                           Unusable{"a folder", "a-folder"})),
@@ -309,7 +311,7 @@ TEST_P(FilesSameFile, AsTargetIsRefusedUntouched)
     EXPECT_EQ(read_file(source), kept) << c.entry << " " << target;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesSameFile, testing::ValuesIn(kSameFiles), rexxtest::RowName());
+INSTANTIATE_TEST_SUITE_P(Tamwick, FilesSameFile, testing::ValuesIn(kSameFiles), rexxtest::RowName());
 
 // A damaged or cut-short source: the target holds exactly the full blocks
 // of 4096 bytes that zlib decodes before it finds the fault (all but the
@@ -370,7 +372,7 @@ TEST_P(FilesDamaged, KeepsEveryBlockBeforeTheFault)
                              << " expected of " << decoded.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesDamaged,
+INSTANTIATE_TEST_SUITE_P(DetmwkFile, FilesDamaged,
                          testing::Combine(testing::ValuesIn(kDamagedTexts),
                                           testing::ValuesIn(kDamages)),
                          rexxtest::RowName());
@@ -430,7 +432,7 @@ TEST_P(FilesTail, BytesAfterTheLastMember)
     EXPECT_EQ(read_file(scratch("tail.out")), c.kept(large_text()));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FilesTail, testing::ValuesIn(kTails), rexxtest::RowName());
+INSTANTIATE_TEST_SUITE_P(DetmwkFile, FilesTail, testing::ValuesIn(kTails), rexxtest::RowName());
 
 // A fault met after many blocks have been copied is still reported.
 class FilesLateFault : public Files, public testing::WithParamInterface<reftest::LateFault> {};
@@ -443,7 +445,7 @@ TEST_P(FilesLateFault, AfterManyBlocksIsStatusOne)
     EXPECT_EQ(status("DETMWKFILE", scratch("late.gz"), scratch("late.out")), "1") << f.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesLateFault, testing::ValuesIn(reftest::late_faults()),
+INSTANTIATE_TEST_SUITE_P(DetmwkFile, FilesLateFault, testing::ValuesIn(reftest::late_faults()),
                          rexxtest::RowName());
 
 TEST_F(Files, PlainSourceIsCopiedAsZlibReadsIt)
@@ -478,7 +480,7 @@ TEST_P(FilesStatusBuffer, HoldsTheStatusOrNewStorageDoes)
     EXPECT_EQ(r.allocated, buffer < 2) << buffer;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FilesStatusBuffer,
+INSTANTIATE_TEST_SUITE_P(Tamwick, FilesStatusBuffer,
                          testing::Values(ByteCount{0}, ByteCount{1}, ByteCount{2}, ByteCount{256}),
                          rexxtest::RowName());
 

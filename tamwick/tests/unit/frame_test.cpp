@@ -14,6 +14,8 @@ using rexxtest::tamwick;
 
 namespace {
 
+using rexxtest::operator<<;
+
 // An export, or another name, under its own name.
 struct Name {
     const char* name;
@@ -36,8 +38,8 @@ TEST_P(Exported, UnderItsUpperCaseName)
     EXPECT_NE(tamwick().symbol(GetParam().name), nullptr) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, Exported, ::testing::ValuesIn(kWorkers), rexxtest::RowName());
-INSTANTIATE_TEST_SUITE_P(Frames, Exported, ::testing::ValuesIn(kFrames), rexxtest::RowName());
+INSTANTIATE_TEST_SUITE_P(TamwickWorkers, Exported, ::testing::ValuesIn(kWorkers), rexxtest::RowName());
+INSTANTIATE_TEST_SUITE_P(TamwickFrames, Exported, ::testing::ValuesIn(kFrames), rexxtest::RowName());
 
 // Regina matches the mixed-case entry names itself; they are not exported.
 class NotExported : public ::testing::TestWithParam<Name> {};
@@ -48,7 +50,7 @@ TEST_P(NotExported, UnderAMixedCaseName)
     EXPECT_EQ(tamwick().symbol(GetParam().name), nullptr) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Frame, NotExported,
+INSTANTIATE_TEST_SUITE_P(Tamwick, NotExported,
                          ::testing::Values(Name{"TmwkFile"}, Name{"DetmwkString"},
                                            Name{"TmwkLoadFuncs"}),
                          rexxtest::RowName());
@@ -65,7 +67,7 @@ TEST_P(WorkerWithFewerThanTwoArguments, LeavesRetstrUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Frame, WorkerWithFewerThanTwoArguments,
+    Tamwick, WorkerWithFewerThanTwoArguments,
     ::testing::Combine(::testing::ValuesIn(kWorkers),
                        ::testing::Values(Call{"none", {}}, Call{"a letter", {Arg("a")}},
                                          Call{"an omitted one", {std::nullopt}},
@@ -87,7 +89,7 @@ TEST_P(LoaderOrUnloaderWithArguments, IsRejectedWithEmptyResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Frame, LoaderOrUnloaderWithArguments,
+    Tamwick, LoaderOrUnloaderWithArguments,
     ::testing::Combine(::testing::ValuesIn(kFrames),
                        ::testing::Values(Call{"a letter", {Arg("x")}},
                                          Call{"an omitted one", {std::nullopt}},
@@ -110,6 +112,6 @@ TEST_P(LoaderOrUnloader, AcceptsNoArgumentsTwice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frame, LoaderOrUnloader, ::testing::ValuesIn(kFrames), rexxtest::RowName());
+INSTANTIATE_TEST_SUITE_P(Tamwick, LoaderOrUnloader, ::testing::ValuesIn(kFrames), rexxtest::RowName());
 
 }  // namespace

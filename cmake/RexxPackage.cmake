@@ -18,6 +18,11 @@
 # that the DLL imports from Windows alone; "KOVALT" finds kovalt.dll as it
 # is, for Windows matches module names without regard to case.
 
+# Nothing may unwind through an extern "C" entry: the packages and the
+# shared layer they link are compiled without exceptions and RTTI.
+add_library(rexxgz_no_unwind INTERFACE)
+target_compile_options(rexxgz_no_unwind INTERFACE -fno-exceptions -fno-rtti)
+
 # ooRexx's package entry, exported after the six with the next ordinal.
 set(REXX_PACKAGE_ENTRY RexxGetPackage)
 
@@ -84,8 +89,6 @@ function(add_rexx_package name module)
   if(WIN32)
     add_library(${name} SHARED ${ARGN} ${list})
     set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${list})
-    target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
-    target_link_libraries(${name} PRIVATE rexxgz_common ZLIB::ZLIB)
     target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++
                         -Wl,--enable-stdcall-fixup)
   else()
@@ -96,13 +99,12 @@ function(add_rexx_package name module)
       CXX_VISIBILITY_PRESET hidden
       VISIBILITY_INLINES_HIDDEN ON
       LINK_DEPENDS ${list})
-    target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
-    target_link_libraries(${name} PRIVATE rexxgz_common ZLIB::ZLIB)
     target_link_options(${name} PRIVATE -Wl,--version-script=${list})
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E create_symlink lib${name}.so
               $<TARGET_FILE_DIR:${name}>/lib${module}.so
       VERBATIM)
   endif()
+  target_link_libraries(${name} PRIVATE rexxgz_common rexxgz_no_unwind ZLIB::ZLIB)
   set_target_properties(${name} PROPERTIES REXX_MODULE ${module} REXX_EXPORTS "${exports}")
 endfunction()

@@ -22,6 +22,8 @@ using namespace tamwicktest;
 
 namespace {
 
+using rexxtest::operator<<;
+
 rexxtest::CallResult detmwk(const std::string& member)
 {
     return tamwick().call("DETMWKSTRING", {Arg(std::to_string(member.size())), Arg(member)});
@@ -312,7 +314,7 @@ TEST_P(DetmwkStringDamaged, IsAnIncorrectCall)
     EXPECT_TRUE(r.untouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, DetmwkStringDamaged, ::testing::ValuesIn(kDamaged),
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringDamaged, ::testing::ValuesIn(kDamaged),
                          rexxtest::RowName());
 
 // A header whose flags are `flg`, then `fields`, before the body and
@@ -346,7 +348,7 @@ TEST_P(DetmwkStringHeaderFields, RunningPastTheEndAreAnIncorrectCall)
     EXPECT_EQ(detmwk(GetParam().make()).rc, 40u);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, DetmwkStringHeaderFields, ::testing::ValuesIn(kFieldsPastTheEnd),
+INSTANTIATE_TEST_SUITE_P(DetmwkString, DetmwkStringHeaderFields, ::testing::ValuesIn(kFieldsPastTheEnd),
                          rexxtest::RowName());
 
 // Arguments made from a member and its length n, as text.

@@ -17,6 +17,8 @@ using namespace tamwicktest;
 
 namespace {
 
+using rexxtest::operator<<;
+
 const std::string kEmptyMember = kTemplate + std::string("\x03\x00", 2) + std::string(8, '\0');
 
 struct LengthCase {
@@ -74,7 +76,7 @@ TEST_P(TmwkStringLength, ReadsTheLengthArgument)
     EXPECT_EQ(member_fault(r.value, data.substr(0, c.expected)), "") << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, TmwkStringLength, ::testing::ValuesIn(kLengthCases),
+INSTANTIATE_TEST_SUITE_P(TmwkString, TmwkStringLength, ::testing::ValuesIn(kLengthCases),
                          rexxtest::RowName());
 
 // The arguments of one call, described.
