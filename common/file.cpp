@@ -30,24 +30,21 @@ size_t transfer_size(size_t size) { return size < kMaxTransfer ? size : kMaxTran
 // knows it made it (`*created`), and need not empty it: the C run time's
 // _chsize fails on a full disk even for an empty file.  A name that exists
 // is opened as it is; one that went in between, or a link that leads
-// nowhere, is created through the links as open(2) does.  The descriptor,
-// or -1.
+// nowhere, is created through the links as open(2) does.  Each open is one
+// resolution of the name by the system.  The descriptor, or -1.
 int open_file(const char* name, int access, bool* inherited, bool* created)
 {
-    int fd = -1;
-    *inherited = file_system::open_stream(name, access, &fd);
     *created = false;
-    if (*inherited)
-        return fd;
     if (!(access & O_CREAT))
-        return file_system::open_name(name, access);
-    fd = file_system::open_name(name, access | O_EXCL);
+        return file_system::open_name(name, access, inherited);
+    int fd = file_system::open_name(name, access | O_EXCL, inherited);
     if (fd >= 0 || errno != EEXIST) {
-        *created = fd >= 0;
+        *created = fd >= 0 && !*inherited;
         return fd;
     }
-    fd = file_system::open_name(name, access & ~O_CREAT);
-    return fd >= 0 || errno != ENOENT ? fd : file_system::open_name(name, access);
+    fd = file_system::open_name(name, access & ~O_CREAT, inherited);
+    return fd >= 0 || errno != ENOENT || *inherited ? fd
+                                                    : file_system::open_name(name, access, inherited);
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ struct FileIdentity {
 // shell's ">>" keeps what the file holds and a socket works.  Such a
 // descriptor serves only in the direction it was opened for.  A name that
 // only begins like one (/dev/stdin.gz, /dev/fd/01) is an ordinary name.
+// The kernel resolves each name once, and what it refuses fails as open(2)
+// fails; a name that passes through a magic link of /proc that cannot be
+// tied to one of the process's descriptors fails too, so that no
+// descriptor's file is ever opened anew (file/posix.cpp).
 
 // Opens an existing file for reading; `identity` receives its identity.
 // False when it cannot be opened.
@@ -86,9 +90,10 @@ bool open_target(const char* name, const FileIdentity& source, Descriptor* fd,
 // `failed`, or when the close fails, the regular file `made` that
 // open_target created or emptied is removed, but only while `name` still
 // reaches that very file (through links, the file they lead to: a link
-// stays), checked while a descriptor on it is still open (POSIX) or
-// through a handle to it (Windows), so that no other file of the name can
-// go.  True when the target was closed and kept.
+// stays): on POSIX its entry is renamed aside in its folder and checked
+// there while a descriptor on it is still open, then unlinked or put back;
+// on Windows it is deleted through a handle checked to be it.  So no other
+// file of the name can go.  True when the target was closed and kept.
 bool finish_target(Descriptor* fd, const char* name, const FileIdentity& made, bool failed);
 
 // True when the target `name` could be cut back: it is, or would be made

@@ -1,42 +1,59 @@
 #include "file/system.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <cstdio>
 
 namespace rexxgz::file_system {
 
 namespace {
 
-// Text that the C library allocated (realpath).
-struct FreeText {
-    void operator()(char* p) const { std::free(p); }
-};
-using SystemText = std::unique_ptr<char, FreeText>;
-
-// Symbolic links followed in one name at most, as the kernel's own limit.
+// Symbolic links followed in one name at most: the kernel's own limit
+// (MAXSYMLINKS), magic links of /proc and the last component's included,
+// so that a name gives ELOOP here exactly where open(2) gives it.
 constexpr int kMaxLinks = 40;
 
-// The number N in the `size` decimal digits at `digits` as /proc writes
-// it (no sign, no leading zero), or -1.
-int descriptor_number(const char* digits, size_t size)
+// Calls `call` again while a signal interrupts it.
+template <typename Call>
+auto retried(Call call)
 {
-    if (size == 0 || (digits[0] == '0' && size > 1))
-        return -1;
-    int number = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (digits[i] < '0' || digits[i] > '9' || number > (INT_MAX - 9) / 10)
-            return -1;
-        number = number * 10 + (digits[i] - '0');
+    for (;;) {
+        const auto rc = call();
+        if (rc >= 0 || errno != EINTR)
+            return rc;
     }
-    return number;
+}
+
+// openat(2) of `entry` in `folder`, close-on-exec.
+int open_at(int folder, const char* entry, int flags)
+{
+    return retried([&] { return ::openat(folder, entry, flags | O_CLOEXEC, 0666); });
+}
+
+// openat2(2) with RESOLVE_NO_MAGICLINKS: open(2), but ELOOP where the name
+// passes through a magic link of /proc (/proc/self/fd/1, /proc/self/cwd),
+// through which the kernel would open a descriptor's file anew.  ENOSYS
+// before Linux 5.6.  glibc has no wrapper for it, nor adds O_LARGEFILE as
+// its open does in a 32-bit process; openat2 refuses it with O_PATH.
+int open_without_magic(int folder, const char* name, int flags)
+{
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC | ((flags & O_PATH) ? 0 : O_LARGEFILE));
+    how.mode = (flags & O_CREAT) ? 0666 : 0;
+    how.resolve = RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(
+        retried([&] { return ::syscall(SYS_openat2, folder, name, &how, sizeof how); }));
 }
 
 bool same_file(const struct stat& a, const struct stat& b)
@@ -44,113 +61,24 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when the folder `path` (links resolved) lists this process's own
-// descriptors: /proc/self/fd, or the fd folder of one of its threads.
-bool is_own_descriptor_folder(const char* path)
+// The number N that `text` spells as /proc writes a descriptor's number (no
+// sign, no leading zero, no more than an int), or -1.
+int descriptor_number(const char* text)
 {
-    struct stat folder, own;
-    if (::stat(path, &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return false;
-    if (::stat("/proc/self/fd", &own) == 0 && same_file(folder, own))
-        return true;
-    // /proc/PID/task/TID/fd, where /proc/thread-self leads.
-    char task[64];
-    const int prefix =
-        std::snprintf(task, sizeof task, "/proc/%ld/task/", static_cast<long>(::getpid()));
-    const size_t length = std::strlen(path);
-    if (prefix <= 0 || std::strncmp(path, task, static_cast<size_t>(prefix)) != 0 ||
-        length < static_cast<size_t>(prefix) + 4 || std::strcmp(path + length - 3, "/fd") != 0)
-        return false;
-    const size_t tid = length - 3 - static_cast<size_t>(prefix);
-    return descriptor_number(path + prefix, tid) > 0 && ::stat("/proc/self", &own) == 0 &&
-           folder.st_dev == own.st_dev;
-}
-
-// The descriptor that `name` reaches, or -1 for an ordinary name.  The
-// name is resolved a component at a time, each link read and followed as
-// the kernel would, until its last component stands in a folder of this
-// process's own descriptors: there the kernel's magic link would open the
-// descriptor's file anew, at offset 0 and without O_APPEND.  A name too
-// long to resolve in PATH_MAX is an ordinary name.
-int stream_number(const char* name)
-{
-    char resolved[PATH_MAX];  // the folders resolved so far, without a final slash
-    size_t used = 0;
-    if (name[0] != '/') {
-        if (!::getcwd(resolved, sizeof resolved))
-            return -1;
-        used = std::strlen(resolved);
-        if (used == 1)
-            used = 0;  // the root
-    }
-    char rest[2 * PATH_MAX];  // what is left to resolve
-    const size_t name_length = std::strlen(name);
-    if (name_length >= sizeof rest)
+    if (text[0] == '\0' || (text[0] == '0' && text[1] != '\0'))
         return -1;
-    std::memcpy(rest, name, name_length + 1);
-    size_t at = 0;
-    int links = 0;
-    for (;;) {
-        while (rest[at] == '/')
-            ++at;
-        if (rest[at] == '\0')
+    int number = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9' || number > (INT_MAX - (*c - '0')) / 10)
             return -1;
-        size_t end = at;
-        while (rest[end] != '\0' && rest[end] != '/')
-            ++end;
-        const char* part = rest + at;
-        const size_t part_length = end - at;
-        size_t after = end;
-        while (rest[after] == '/')
-            ++after;
-        if (part_length == 1 && part[0] == '.') {
-            at = end;
-            continue;
-        }
-        if (part_length == 2 && part[0] == '.' && part[1] == '.') {
-            while (used > 0 && resolved[used - 1] != '/')
-                --used;
-            if (used > 0)
-                --used;
-            at = end;
-            continue;
-        }
-        resolved[used] = '\0';
-        if (rest[after] == '\0' && is_own_descriptor_folder(used ? resolved : "/")) {
-            // A trailing slash asks for a folder: an ordinary name then.
-            return end == after ? descriptor_number(part, part_length) : -1;
-        }
-        if (used + 1 + part_length >= sizeof resolved)
-            return -1;
-        resolved[used] = '/';
-        std::memcpy(resolved + used + 1, part, part_length);
-        resolved[used + 1 + part_length] = '\0';
-        struct stat info;
-        if (::lstat(resolved, &info) != 0)
-            return -1;  // a missing file: nothing reached through it
-        if (!S_ISLNK(info.st_mode)) {
-            used += 1 + part_length;
-            at = end;
-            continue;
-        }
-        char target[PATH_MAX];
-        const ssize_t target_length = ::readlink(resolved, target, sizeof target);
-        if (++links > kMaxLinks || target_length <= 0 ||
-            static_cast<size_t>(target_length) >= sizeof target)
-            return -1;
-        const size_t tail = std::strlen(rest + end);
-        if (static_cast<size_t>(target_length) + tail + 1 > sizeof rest)
-            return -1;
-        std::memmove(rest + target_length, rest + end, tail + 1);
-        std::memcpy(rest, target, static_cast<size_t>(target_length));
-        at = 0;
-        if (target[0] == '/')
-            used = 0;
+        number = number * 10 + (*c - '0');
     }
+    return number;
 }
 
-// A duplicate of `fd` when it is open for `access` (reading, or writing),
-// else -1 with errno EBADF, as a read or write through it would give.
+// A duplicate of `fd`, close-on-exec, when it is open for `access`
+// (reading, writing, or O_PATH: either), else -1 with errno EBADF, as a
+// read or write through it would give.
 int duplicate_stream(int fd, int access)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -159,33 +87,249 @@ int duplicate_stream(int fd, int access)
     const int mode = flags & O_ACCMODE;
     const bool reads = mode == O_RDONLY || mode == O_RDWR;
     const bool writes = mode == O_WRONLY || mode == O_RDWR;
-    if ((flags & O_PATH) || !((access & O_ACCMODE) == O_RDONLY ? reads : writes)) {
+    const bool wanted = (access & O_PATH)                  ? true
+                        : (access & O_ACCMODE) == O_RDONLY ? reads
+                                                           : writes;
+    if ((flags & O_PATH) || !wanted) {
         errno = EBADF;
         return -1;
     }
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
-}  // namespace
-
-// open(2), retried when a signal interrupts it (a FIFO waits for its other
-// end).
-int open_name(const char* name, int flags)
+// The magic link `entry` of the /proc folder `folder` as one of this
+// process's own descriptors: a duplicate of the descriptor whose open file
+// it reaches (fstat identity), where that is the descriptor it names by
+// number (fd/N, in any mount of /proc and for any of its threads) or a
+// standard stream.  Any other magic link (another process's descriptor, a
+// program, a working folder) might still reach one of the process's
+// descriptors, which no call can tell: ELOOP, so that nothing is opened
+// anew.
+int own_descriptor(int folder, const char* entry, int access)
 {
+    struct stat reached, held;
+    if (::fstatat(folder, entry, &reached, 0) != 0)
+        return -1;
+    const int candidates[] = {descriptor_number(entry), 0, 1, 2};
+    for (const int fd : candidates) {
+        if (fd >= 0 && ::fstat(fd, &held) == 0 && same_file(reached, held))
+            return duplicate_stream(fd, access);
+    }
+    errno = ELOOP;
+    return -1;
+}
+
+// Whether the link `entry` of `folder` is a magic link, one that the kernel
+// follows to an open file rather than through its text: 1, 0, or -1 on
+// failure.  Only /proc has them (told by its file system, not by where it
+// is mounted).  Where openat2 is missing the kernel cannot be asked, and
+// every link of /proc counts as magic: it is then followed by the kernel
+// within a name, and ends one only where it is one of the process's own
+// descriptors.
+int magic_link(int folder, const char* entry)
+{
+    struct statfs fs;
+    if (::fstatfs(folder, &fs) != 0)
+        return -1;
+    if (fs.f_type != PROC_SUPER_MAGIC)
+        return 0;
+    const int fd = open_without_magic(folder, entry, O_PATH);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno == ELOOP || errno == ENOSYS || errno == EPERM ? 1 : -1;
+}
+
+// Text that malloc allocated.
+struct FreeText {
+    void operator()(char* p) const { std::free(p); }
+};
+using Text = std::unique_ptr<char, FreeText>;
+
+// A copy of `size` bytes at `a`, then the text `b`; null without memory.
+Text joined(const char* a, size_t size, const char* b)
+{
+    const size_t rest = std::strlen(b);
+    if (size > SIZE_MAX - 1 - rest)
+        return Text();
+    Text text(static_cast<char*>(std::malloc(size + rest + 1)));
+    if (text) {
+        std::memcpy(text.get(), a, size);
+        std::memcpy(text.get() + size, b, rest + 1);
+    }
+    return text;
+}
+
+// Where a name's resolution ends: the folder its last component stands in,
+// and that component (links followed), for removing the file there.
+struct Place {
+    Descriptor folder;
+    Text entry;
+};
+
+// The walk resolves `name` a component at a time from folder descriptors
+// (O_PATH), as the kernel does, so that no name is too long for it: each
+// component is looked up with O_NOFOLLOW in the folder that the one before
+// it opened, an ordinary link is read (readlinkat) and its text put in its
+// place, and a magic link within the name is followed by the kernel.  The
+// last component is opened from the same folder descriptor, with
+// O_NOFOLLOW: a link found there is read and followed in turn, and a magic
+// link there is the process's own descriptor or nothing.  A trailing slash
+// asks for a folder, as "/." does.  Every step is the kernel's, with the
+// kernel's checks (search permission, ENOTDIR, ENOENT, ELOOP).  With
+// `place`, the last component is only found (O_PATH), and `place` says
+// where it stands; a magic link there has no place.
+int walk(const char* name, int flags, bool* inherited, Place* place)
+{
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    Text rest(joined(name, std::strlen(name), ""));
+    if (!rest) {
+        errno = ENOMEM;
+        return -1;
+    }
+    Descriptor folder;
+    size_t at = 0;  // the next component in `rest`
+    bool restart = true;
+    int links = 0;
     for (;;) {
-        const int fd = ::open(name, flags | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EINTR)
-            return fd;
+        char* text = rest.get();
+        if (restart) {
+            folder.reset(open_at(AT_FDCWD, text[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY));
+            if (!folder.valid())
+                return -1;
+            at = 0;
+            restart = false;
+        }
+        while (text[at] == '/')
+            ++at;
+        size_t end = at;
+        while (text[end] != '\0' && text[end] != '/')
+            ++end;
+        const bool last = text[end] == '\0';
+        // The component as a string of its own: its slash, if any, put back
+        // below.
+        char* entry = at == end ? const_cast<char*>(".") : text + at;
+        const char kept = text[end];
+        text[end] = '\0';
+        const int how = last ? (place ? O_PATH : flags) : O_PATH;
+        Descriptor opened(open_at(folder.get(), entry, how | O_NOFOLLOW));
+        struct stat info;
+        bool is_link = !opened.valid() && errno == ELOOP;
+        if (opened.valid() && (how & O_PATH)) {
+            if (::fstat(opened.get(), &info) != 0) {
+                text[end] = kept;
+                return -1;
+            }
+            is_link = S_ISLNK(info.st_mode);
+        }
+        if (!opened.valid() && !is_link) {
+            text[end] = kept;
+            return -1;
+        }
+        if (!is_link) {
+            if (last) {
+                if (place) {
+                    place->folder.reset(folder.release());
+                    place->entry = joined(entry, std::strlen(entry), "");
+                    if (!place->entry) {
+                        errno = ENOMEM;
+                        return -1;
+                    }
+                }
+                return opened.release();
+            }
+            text[end] = kept;
+            folder.reset(opened.release());
+            at = end;
+            continue;
+        }
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return -1;
+        }
+        // The link's text, read from the link looked up just now, or from
+        // the entry when the last component's open refused it; the link's
+        // descriptor is closed before the next is taken, so that the walk
+        // holds two at most.
+        char target[PATH_MAX];
+        const ssize_t size =
+            opened.valid() ? ::readlinkat(opened.get(), "", target, sizeof target)
+                           : ::readlinkat(folder.get(), entry, target, sizeof target);
+        const int read_error = errno;
+        opened.reset(-1);
+        const int magic = magic_link(folder.get(), entry);
+        if (magic < 0) {
+            text[end] = kept;
+            return -1;
+        }
+        if (magic && last) {
+            if (place) {
+                errno = ELOOP;
+                return -1;
+            }
+            *inherited = true;
+            return own_descriptor(folder.get(), entry, flags);
+        }
+        if (magic) {
+            folder.reset(open_at(folder.get(), entry, O_PATH));
+            text[end] = kept;
+            if (!folder.valid())
+                return -1;
+            at = end;
+            continue;
+        }
+        // An ordinary link: its text takes its place, and the walk goes on
+        // from the folder it stood in, or from the root.
+        text[end] = kept;
+        if (size < 0 && read_error == EINVAL)
+            continue;  // no longer a link: looked up again, counted
+        if (size <= 0 || static_cast<size_t>(size) >= sizeof target) {
+            errno = size < 0 ? read_error : size == 0 ? ENOENT : ENAMETOOLONG;
+            return -1;
+        }
+        Text next(joined(target, static_cast<size_t>(size), text + end));
+        if (!next) {
+            errno = ENOMEM;
+            return -1;
+        }
+        rest = std::move(next);
+        at = 0;
+        restart = target[0] == '/';
     }
 }
 
-bool open_stream(const char* name, int access, int* fd)
+// The kernel's resolution of `name`: openat2 without magic links first,
+// one call for every ordinary name; the walk where that call meets a magic
+// link (or is missing, or refused by a filter), or where the caller wants
+// the name's place.
+int resolve(const char* name, int flags, bool* inherited, Place* place)
 {
-    const int stream = stream_number(name);
-    if (stream < 0)
-        return false;
-    *fd = duplicate_stream(stream, access);
-    return true;
+    *inherited = false;
+    if (!place) {
+        const int fd = open_without_magic(AT_FDCWD, name, flags);
+        if (fd >= 0 || (errno != ELOOP && errno != ENOSYS && errno != EPERM))
+            return fd;
+        // Where openat2 is missing the name's length is the walk's to check.
+        if (errno != ELOOP && std::strlen(name) >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+    } else if (std::strlen(name) >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return walk(name, flags, inherited, place);
+}
+
+}  // namespace
+
+int open_name(const char* name, int flags, bool* inherited)
+{
+    return resolve(name, flags, inherited, nullptr);
 }
 
 bool identify(int fd, FileIdentity* identity)
@@ -202,38 +346,57 @@ bool identify(int fd, FileIdentity* identity)
 
 bool at_start(int fd) { return ::lseek(fd, 0, SEEK_CUR) == 0; }
 
-bool make_empty(int fd) { return ::ftruncate(fd, 0) == 0; }
+bool make_empty(int fd) { return retried([&] { return ::ftruncate(fd, 0); }) == 0; }
 
 namespace {
 
-// The path that the links of `name` lead to, when it reaches the regular
-// file `made`, else nothing: a link stays, the file goes.
-SystemText path_of(const char* name, const FileIdentity& made)
+bool is_made(const struct stat& info, const FileIdentity& made)
 {
-    SystemText path(::realpath(name, nullptr));
+    return S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_dev) == made.volume &&
+           static_cast<uint64_t>(info.st_ino) == made.index;
+}
+
+// Removes the file `made` from `place` without a window: the entry is
+// renamed aside (RENAME_NOREPLACE, to a name of its own in the same
+// folder), and the file found there is unlinked only when it is `made`.
+// One that another process put at the name in the meantime is renamed
+// back.  A file system without RENAME_NOREPLACE keeps the file.
+void remove_aside(const Place& place, const FileIdentity& made)
+{
+    const int folder = place.folder.get();
+    const char* entry = place.entry.get();
     struct stat info;
-    if (!path || ::stat(path.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_dev) != made.volume ||
-        static_cast<uint64_t>(info.st_ino) != made.index)
-        path.reset();
-    return path;
+    if (::fstatat(folder, entry, &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_made(info, made))
+        return;
+    char aside[80];
+    bool moved = false;
+    for (int attempt = 0; attempt < 16 && !moved; ++attempt) {
+        std::snprintf(aside, sizeof aside, ".removing-%ld-%llx-%d", static_cast<long>(::getpid()),
+                      static_cast<unsigned long long>(made.index), attempt);
+        moved = retried([&] {
+                    return ::renameat2(folder, entry, folder, aside, RENAME_NOREPLACE);
+                }) == 0;
+        if (!moved && errno != EEXIST)
+            return;
+    }
+    if (!moved)
+        return;
+    if (::fstatat(folder, aside, &info, AT_SYMLINK_NOFOLLOW) == 0 && is_made(info, made))
+        ::unlinkat(folder, aside, 0);
+    else
+        retried([&] { return ::renameat2(folder, aside, folder, entry, RENAME_NOREPLACE); });
 }
 
 }  // namespace
 
 int hold(const char* name, const FileIdentity& made)
 {
-    const SystemText path = path_of(name, made);
-    if (!path)
+    bool inherited = false;
+    Descriptor fd(resolve(name, O_PATH, &inherited, nullptr));
+    struct stat info;
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !is_made(info, made))
         return -1;
-    const int fd = open_name(path.get(), O_PATH);
-    FileIdentity held;
-    if (fd >= 0 &&
-        (!identify(fd, &held) || held.volume != made.volume || held.index != made.index)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return fd.release();
 }
 
 void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
@@ -241,8 +404,11 @@ void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
     // While `fd` is open the identity is the call's file's alone.  Without
     // one (no hold could be had) the check is made all the same.
     if (made.regular) {
-        if (const SystemText path = path_of(name, made))
-            ::unlink(path.get());
+        Place place;
+        bool inherited = false;
+        const Descriptor entry(resolve(name, O_PATH, &inherited, &place));
+        if (entry.valid())
+            remove_aside(place, made);
     }
     fd->close();
 }
@@ -264,13 +430,14 @@ bool is_null_device(const struct stat& info)
 
 bool may_cut_back_target(const char* name)
 {
+    bool inherited = false;
+    const Descriptor fd(file_system::open_name(name, O_PATH, &inherited));
     struct stat info;
-    const int stream = file_system::stream_number(name);
-    if (stream >= 0)
-        return ::fstat(stream, &info) == 0 && is_null_device(info);
-    if (::stat(name, &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG(info.st_mode) || is_null_device(info);
+    if (!fd.valid())
+        return !inherited && errno == ENOENT;
+    if (::fstat(fd.get(), &info) != 0)
+        return false;
+    return is_null_device(info) || (!inherited && S_ISREG(info.st_mode));
 }
 
 bool keeps_nothing(int fd)
@@ -281,11 +448,7 @@ bool keeps_nothing(int fd)
 
 ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
 {
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
+    return file_system::retried([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
 }
 
 bool set_position(int fd, int64_t offset)
@@ -295,7 +458,8 @@ bool set_position(int fd, int64_t offset)
 
 bool cut_back(int fd, int64_t size)
 {
-    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && set_position(fd, size);
+    return file_system::retried([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) == 0 &&
+           set_position(fd, size);
 }
 
 }  // namespace rexxgz

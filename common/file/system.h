@@ -7,14 +7,12 @@
 namespace rexxgz::file_system {
 
 // open() of `name` with `flags` (O_CREAT with read and write permission):
-// binary, not inherited, retried when a signal interrupts it.  The
-// descriptor, or -1.
-int open_name(const char* name, int flags);
-
-// True when `name` reaches one of the process's own descriptors (POSIX,
-// file.h); `*fd` is then a duplicate of it when it is open for `access`
-// (O_RDONLY or O_WRONLY), else -1.
-bool open_stream(const char* name, int access, int* fd);
+// binary, not inherited, retried when a signal interrupts it.  On POSIX a
+// name that reaches one of the process's own descriptors (file.h) sets
+// `*inherited`, and gives a duplicate of that descriptor when it is open
+// for the access `flags` ask, else -1; a name the call cannot tell that of
+// fails.  The descriptor, or -1.
+int open_name(const char* name, int flags, bool* inherited);
 
 // The identity of the file open on `fd`, `rereadable` as `regular`; false
 // when the system cannot tell.

@@ -13,13 +13,12 @@
 
 namespace rexxgz::file_system {
 
-int open_name(const char* name, int flags)
+// The names of standard streams are POSIX's: here they name files.
+int open_name(const char* name, int flags, bool* inherited)
 {
+    *inherited = false;
     return ::_open(name, flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
-
-// The names of standard streams are POSIX's: here they name files.
-bool open_stream(const char*, int, int*) { return false; }
 
 // A disk file that is not a directory is a regular file; the volume serial
 // number and the file index identify it.  fstat cannot: the C run time

@@ -5,10 +5,15 @@
 // tamwick "1"/"2"), the source is never changed, and no descriptor is left
 // open.
 //
+// Links and deep folders: names that reach standard output, where the
+// file behind it must keep what it held, and failed targets that must go,
+// in a folder deeper than PATH_MAX too.
+//
 // Cases that mount a small tmpfs run in a child process, in a mount
 // namespace of its own (in a user namespace too when not run as root), and
 // are skipped with a message where the machine allows neither.  Cases that
 // want a user without rights drop to nobody when run as root.
+#include "failed_target.h"
 #include "fault_layer.h"
 #include "file_functions.h"
 #include "gzip_ref.h"
@@ -18,22 +23,31 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -316,6 +330,330 @@ TEST_P(FileFault, SourceWhoseReadsFailPartWay)
         return;
     }
     EXPECT_EQ(cut_short_member(target, data, kFailsAfter), "") << f.name;
+}
+
+// Links, long names and deep folders.  "The log" is a file that the child
+// holds open as its standard output for appending, as a shell's ">> log"
+// leaves it, with a line of its own first, which it must keep.
+const std::string kFirstLine = "the log's own first line\n";
+
+// Makes `log` the child's standard output, holding kFirstLine.
+bool log_as_stdout(const std::string& log)
+{
+    if (!rexxtest::write_file(log, kFirstLine))
+        return false;
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::dup2(fd, 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// What is wrong with the log after `f` appended `data` to it, "" if
+// nothing: zlib must read the writers' member back.
+std::string appended_fault(const FileFunction& f, const std::string& log, const std::string& data)
+{
+    const std::string written = rexxtest::read_file(log);
+    if (written.compare(0, kFirstLine.size(), kFirstLine) != 0)
+        return "the log lost its first line";
+    const std::string out = written.substr(kFirstLine.size());
+    const auto plain = f.reads_gzip ? std::optional<std::string>(out) : reftest::gunzip(out);
+    return plain && *plain == data ? "" : "the output appended to the log is wrong";
+}
+
+// Removes `entry` of `folder` and all it holds through descriptors, so
+// that no path length limits it.
+void remove_tree(int folder, const char* entry)
+{
+    const int fd = ::openat(folder, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(folder, entry, 0);
+        return;
+    }
+    if (DIR* listing = ::fdopendir(fd)) {
+        while (const dirent* e = ::readdir(listing)) {
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                remove_tree(::dirfd(listing), e->d_name);
+        }
+        ::closedir(listing);
+    } else {
+        ::close(fd);
+    }
+    ::unlinkat(folder, entry, AT_REMOVEDIR);
+}
+
+// A chain of folders below `dir` ("deep") whose path is longer than
+// PATH_MAX, made afresh: a descriptor on the last, or -1.
+int deep_folder(const std::string& dir)
+{
+    remove_tree(AT_FDCWD, (dir + "/deep").c_str());
+    int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string part(200, 'd');
+    for (size_t depth = 0; fd >= 0 && depth * part.size() <= 2 * PATH_MAX; ++depth) {
+        const char* name = depth == 0 ? "deep" : part.c_str();
+        const int next = ::mkdirat(fd, name, 0755) == 0
+                             ? ::openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// A target that reaches standard output through links, and how the child
+// makes it: in `dir`, or in the deep folder `deep` (its working folder).
+struct LinkedName {
+    const char* name;
+    std::string (*make)(const std::string& dir, int deep);
+};
+
+// The link `out` -> /dev/stdout in the deep folder.
+std::string deep_link(int deep)
+{
+    ::unlinkat(deep, "out", 0);
+    return ::symlinkat("/dev/stdout", deep, "out") == 0 ? "out" : "";
+}
+
+// `text` with slashes after its first until it is `size` bytes long.
+std::string padded(const std::string& text, size_t size)
+{
+    return text.size() < size ? text.substr(0, 1) + std::string(size - text.size(), '/') + text.substr(1)
+                              : text;
+}
+
+const LinkedName kLinkedNames[] = {
+    {"dev stdout", [](const std::string&, int) { return std::string("/dev/stdout"); }},
+    {"a link from a folder deeper than PATH_MAX", [](const std::string&, int deep) { return deep_link(deep); }},
+    {"the same link through proc self cwd",
+     [](const std::string&, int deep) {
+         const std::string out = deep_link(deep);
+         return out.empty() ? out : "/proc/self/cwd/" + out;
+     }},
+    // A 3984-byte name through two links of about 4000 bytes each: the
+    // second's text goes on after the first, and the name after both.
+    {"a long name through two long links",
+     [](const std::string& dir, int) {
+         std::string to_dev = "/", to_first = "first/";
+         for (int i = 0; i < 1990; ++i) {
+             to_dev += "./";
+             to_first += "./";
+         }
+         to_dev += "dev";
+         const std::string first = dir + "/first", second = dir + "/second";
+         ::unlink(first.c_str());
+         ::unlink(second.c_str());
+         if (::symlink(to_dev.c_str(), first.c_str()) != 0 ||
+             ::symlink(to_first.c_str(), second.c_str()) != 0)
+             return std::string();
+         std::string name = second;
+         while (name.size() + 2 + 7 <= 3984)
+             name += "/.";
+         return padded(name + "/stdout", 3984);
+     }},
+};
+
+// The kernel the calls run on: this one, or one before Linux 5.6, where
+// openat2 fails with ENOSYS (a seccomp filter in the child makes it so)
+// and every name is walked.
+struct Kernel {
+    const char* name;
+    bool openat2;
+};
+
+const Kernel kKernels[] = {{"with openat2", true}, {"without openat2", false}};
+
+// Makes openat2 fail with ENOSYS in this process from now on: false where
+// no seccomp filter can be set.
+bool lose_openat2()
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+           ::syscall(__NR_openat2, AT_FDCWD, "/", nullptr, 0) < 0 && errno == ENOSYS;
+}
+
+bool on(const Kernel& kernel) { return kernel.openat2 || lose_openat2(); }
+
+class AppendedThroughLinks
+    : public ::testing::TestWithParam<std::tuple<FileFunction, LinkedName, Kernel>> {};
+
+TEST_P(AppendedThroughLinks, KeepTheLog)
+{
+    const auto& [f, linked, kernel] = GetParam();
+    const std::string dir = folder("linked");
+    const Sources src(dir);
+    const std::string data = plain_data();
+    const int code = in_child([&, &f = f, &linked = linked, &kernel = kernel] {
+        if (!on(kernel))
+            return kSkip;
+        Faults faults;
+        const int deep = deep_folder(dir);
+        const std::string target = deep >= 0 && ::fchdir(deep) == 0 ? linked.make(dir, deep) : "";
+        if (target.empty() || !log_as_stdout(dir + "/log"))
+            return kSkip;
+        call_and_check(faults, f, src.of(f), target, {f.done}, linked.name);
+        const std::string fault = appended_fault(f, dir + "/log", data);
+        faults.check(fault.empty(), std::string(f.name) + ", " + linked.name + ": " + fault);
+        return faults.count ? 1 : 0;
+    });
+    remove_tree(AT_FDCWD, (dir + "/deep").c_str());
+    expect_child_clean(code, "cannot make the links or the deep folder here, or set a seccomp filter");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFunctions, AppendedThroughLinks,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
+                                            ::testing::ValuesIn(kLinkedNames),
+                                            ::testing::ValuesIn(kKernels)),
+                         rexxtest::RowName());
+
+// Names of standard output that the kernel refuses, on a kernel without
+// openat2, where the walk alone must refuse them as open(2) does: "2",
+// and the log keeps what it held.  (With openat2 the same names are
+// refused under the interpreter, standard_streams.py.)
+struct RefusedName {
+    const char* name;
+    std::string (*make)(const std::string& dir);
+};
+
+const RefusedName kRefusedNames[] = {
+    {"through a plain file",
+     [](const std::string& dir) {
+         rexxtest::write_file(dir + "/plain", "plain");
+         std::string name = dir + "/plain";
+         for (int i = 0; i < 64; ++i)
+             name += "/..";
+         return name + "/dev/stdout";
+     }},
+    {"through a missing folder", [](const std::string&) { return std::string("/nowhere/../dev/stdout"); }},
+    {"with a trailing slash", [](const std::string&) { return std::string("/dev/stdout/"); }},
+    {"a number past 32 bits", [](const std::string&) { return std::string("/dev/fd/4294967297"); }},
+    {"38 links",
+     [](const std::string& dir) {
+         std::string to = "/dev/stdout";
+         for (int i = 0; i < 38; ++i) {
+             const std::string link = dir + "/chain-" + std::to_string(i);
+             ::unlink(link.c_str());
+             if (::symlink(to.c_str(), link.c_str()) != 0)
+                 return std::string();
+             to = link;
+         }
+         return to;
+     }},
+    {"a spelling of 4111 bytes", [](const std::string&) { return padded("/dev/stdout", 4111); }},
+};
+
+class RefusedWithoutOpenat2
+    : public ::testing::TestWithParam<std::tuple<FileFunction, RefusedName>> {};
+
+TEST_P(RefusedWithoutOpenat2, KeepTheLog)
+{
+    const auto& [f, refused] = GetParam();
+    const std::string dir = folder("refused");
+    const Sources src(dir);
+    const std::string target = refused.make(dir);
+    ASSERT_FALSE(target.empty()) << refused.name;
+    const int code = in_child([&, &f = f, &refused = refused] {
+        if (!lose_openat2() || !log_as_stdout(dir + "/log"))
+            return kSkip;
+        Faults faults;
+        call_and_check(faults, f, src.of(f), target, {"2"}, refused.name);
+        faults.check(rexxtest::read_file(dir + "/log") == kFirstLine,
+                     std::string(f.name) + ", " + refused.name + ": the log changed");
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "cannot set a seccomp filter here");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFunctions, RefusedWithoutOpenat2,
+                         ::testing::Combine(::testing::ValuesIn(rexxtest::kFileFunctions),
+                                            ::testing::ValuesIn(kRefusedNames)),
+                         rexxtest::RowName());
+
+// A link that another process swaps between a regular file and
+// /dev/stdout while 500 calls run: each call writes to the one or the
+// other, and the log never loses its first line.
+TEST_P(FileFault, ALinkSwappedUnderTheCalls)
+{
+    const FileFunction& f = GetParam();
+    const std::string dir = folder("swapped");
+    const std::string data = rexxtest::sample_text(3000);
+    const std::string source = dir + "/source";
+    rexxtest::write_file(source, f.reads_gzip ? reftest::member(data) : data);
+    const int code = in_child([&] {
+        if (!log_as_stdout(dir + "/log"))
+            return kSkip;
+        const std::string link = dir + "/link", spare = dir + "/spare";
+        std::atomic<bool> done{false};
+        std::thread swapper([&] {
+            for (bool to_stdout = false; !done.load(); to_stdout = !to_stdout) {
+                ::unlink(spare.c_str());
+                if (::symlink(to_stdout ? "/dev/stdout" : "plain", spare.c_str()) == 0)
+                    ::rename(spare.c_str(), link.c_str());
+            }
+        });
+        for (int i = 0; i < 500; ++i)
+            f.library().call(f.entry, {source, link});
+        done.store(true);
+        swapper.join();
+        Faults faults;
+        faults.check(rexxtest::read_file(dir + "/log").compare(0, kFirstLine.size(), kFirstLine) == 0,
+                     std::string(f.name) + ": the log lost its first line");
+        return faults.count ? 1 : 0;
+    });
+    expect_child_clean(code, "cannot open the log");
+}
+
+// A new target in a folder deeper than PATH_MAX, named from there, whose
+// writes fail past a file size limit: it is removed all the same.
+TEST_P(FileFault, AFailedTargetInADeepFolderIsRemoved)
+{
+    const FileFunction& f = GetParam();
+    const std::string dir = folder("deepfail");
+    const Sources src(dir);
+    const int code = in_child([&] {
+        const int deep = deep_folder(dir);
+        if (deep < 0 || ::fchdir(deep) != 0)
+            return kSkip;
+        Faults faults;
+        {
+            const rexxtest::FileSizeLimit limit(10000);
+            call_and_check(faults, f, src.of(f), "target", f.write_fails,
+                           "a failed target deeper than PATH_MAX");
+        }
+        struct stat info;
+        faults.check(::fstatat(deep, "target", &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT,
+                     std::string(f.name) + ": the failed target deeper than PATH_MAX is still there");
+        return faults.count ? 1 : 0;
+    });
+    remove_tree(AT_FDCWD, (dir + "/deep").c_str());
+    expect_child_clean(code, "cannot make a folder deeper than PATH_MAX here");
+}
+
+// A target that is a link to a file not there yet: the file is made
+// through the link, as open(2) makes it, and the link stays.
+TEST_P(FileFault, ATargetLinkToAMissingFile)
+{
+    const FileFunction& f = GetParam();
+    const std::string dir = folder("dangling");
+    const Sources src(dir);
+    const std::string link = dir + "/link-" + f.name, file = dir + "/made-" + f.name;
+    ::unlink(link.c_str());
+    ::unlink(file.c_str());
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    Faults faults;
+    call_and_check(faults, f, src.of(f), link, {f.done}, "a link to a missing file");
+    EXPECT_EQ(faults.count, 0);
+    struct stat info;
+    EXPECT_TRUE(::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << f.name << ": the link";
+    const std::string written = rexxtest::read_file(file);
+    const auto plain = f.reads_gzip ? std::optional<std::string>(written) : reftest::gunzip(written);
+    EXPECT_TRUE(plain && *plain == plain_data()) << f.name << ": the file made through the link";
 }
 
 INSTANTIATE_TEST_SUITE_P(FileFunctions, FileFault, ::testing::ValuesIn(rexxtest::kFileFunctions),

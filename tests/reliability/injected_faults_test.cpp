@@ -1,11 +1,12 @@
 // Faults injected under the file layer (tests/support/fault_layer.h), as
 // one table over the four file functions: reads and writes that move fewer
 // bytes than asked, calls interrupted by a signal, and a close of the target
-// that fails.  A short or interrupted call changes nothing: the same status
+// that fails, and another file renamed onto the target's name as the call
+// removes its own.  A short or interrupted call changes nothing: the same status
 // and the same bytes out as without the fault, and what the writers write
 // is read back by Python's zlib and the gzip command.  A failed close is
-// reported and leaves nothing that reads as complete.  Every descriptor is
-// opened close-on-exec.
+// reported, and the target whose close failed is gone.  Every descriptor is
+// opened close-on-exec, copies of the caller's descriptors too.
 #include "fault_layer.h"
 #include "file_functions.h"
 #include "rexx_call.h"
@@ -15,9 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -245,6 +250,7 @@ TEST_P(InjectedFault, FailedCloseOfTheTargetIsReported)
     EXPECT_EQ(o.report.closes_failed, 1) << f.name;
     EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
     expect_private(std::string(f.name) + ", failed close", o.report);
+    EXPECT_FALSE(o.exists) << f.name << ": the target whose close failed is still there";
     if (!o.exists)
         return;
     if (f.reads_gzip)
@@ -267,6 +273,86 @@ TEST_P(InjectedFault, AFailedCloseRemovesNoOtherFileOfTheName)
     EXPECT_EQ(o.report.names_taken, 1) << f.name;
     EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
     EXPECT_EQ(o.target, faults::kOtherFile) << f.name << ": the other file went";
+}
+
+// A failed close, and as the call removes its file another process
+// renames a file of its own onto the target's name: the call removes its
+// own file only, and the other stays at the name.
+TEST_P(InjectedFault, AFileRenamedOntoTheNameAtRemovalStays)
+{
+    const FileFunction& f = GetParam();
+    faults::Plan plan;
+    plan.close_fails = true;
+    plan.name_taken_at_removal = true;
+    const std::string target = rexxtest::scratch(std::string("renamed-onto-") + f.name);
+    const Outcome o = call_under(f, sources_of(f).front().path, plan, target);
+    EXPECT_EQ(o.report.names_taken, 1) << f.name;
+    EXPECT_EQ(f.close_fails.count(o.status), 1u) << f.name << ": status '" << o.status << "'";
+    EXPECT_EQ(o.target, faults::kOtherFile) << f.name << ": the other file went";
+}
+
+// A FIFO target whose close fails: the failure's status, as for a file.
+// The reading end is opened before the call and drained by raw system
+// calls, which the fault layer leaves alone; a writing end of the test's
+// own keeps it from seeing the end before the call has written.
+TEST_P(InjectedFault, AFailedCloseOfAFifoTargetIsReported)
+{
+    const FileFunction& f = GetParam();
+    const std::string fifo = rexxtest::scratch(std::string("fifo-") + f.name);
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, O_RDONLY), 0);
+    std::thread drain([reader] {
+        char buffer[65536];
+        while (::syscall(SYS_read, reader, buffer, sizeof buffer) > 0) {
+        }
+    });
+    faults::Plan plan;
+    plan.close_fails = true;
+    faults::arm(plan);
+    const rexxtest::CallResult r = f.library().call(f.entry, {sources_of(f).front().path, fifo});
+    const faults::Report report = faults::disarm();
+    ::close(writer);
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(report.closes_failed, 1) << f.name;
+    EXPECT_EQ(f.close_fails.count(r.value), 1u) << f.name << ": status '" << r.value << "'";
+}
+
+// A source and a target that the caller holds open, named /dev/fd/N: the
+// call works on copies of them, each close-on-exec however the caller's
+// own was opened, and the faults strike the copies as they would files
+// the call opened.
+TEST_P(InjectedFault, CopiesOfTheCallersDescriptorsAreCloseOnExec)
+{
+    const FileFunction& f = GetParam();
+    const std::string target = rexxtest::scratch(std::string("copied-") + f.name);
+    ASSERT_TRUE(rexxtest::write_file(target, ""));
+    const int source_fd = ::open(sources_of(f).front().path.c_str(), O_RDONLY);
+    const int target_fd = ::open(target.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(source_fd, 0);
+    ASSERT_GE(target_fd, 0);
+    faults::arm(plan_of(true, true, Eintr::never, Eintr::never));
+    const rexxtest::CallResult r = f.library().call(
+        f.entry, {"/dev/fd/" + std::to_string(source_fd), "/dev/fd/" + std::to_string(target_fd)});
+    const faults::Report report = faults::disarm();
+    ::close(source_fd);
+    ::close(target_fd);
+    EXPECT_EQ(r.value, f.done) << f.name;
+    int copies = 0;
+    for (const faults::Open& o : report.opens)
+        copies += o.path.rfind("a copy of descriptor", 0) == 0;
+    EXPECT_GE(copies, 2) << f.name << ": copies of the source and of the target";
+    EXPECT_GT(report.short_given, 0) << f.name << ": the copies were not followed";
+    expect_private(std::string(f.name) + ", through /dev/fd", report);
+    if (f.reads_gzip)
+        EXPECT_TRUE(rexxtest::read_file(target) == plain_data()) << f.name;
+    else
+        EXPECT_TRUE(decode(target).python == plain_data()) << f.name;
 }
 
 // Emptying a target fails (ENOSPC, as under wine on a full disk): a target

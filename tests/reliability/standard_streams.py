@@ -4,11 +4,15 @@ interpreter: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
 never opened anew.  Output appended to a file (a shell's ">>"), a pipe and a
 socket follows what was there before; input is read from where the stream
 stands; a descriptor serves only in the direction it was opened for; a file
-reached both ways is refused as the source itself.  Every call runs under a
+reached both ways is refused as the source itself.  A name reaches a stream
+only as the kernel resolves it: through any mount of /proc and from a PID
+namespace too, and a name that the kernel refuses fails as open(2) fails,
+with nothing written to the stream.  Every call runs under a
 time-out that kills it.  What is written is read back by Python's gzip
 module."""
 import gzip
 import os
+import pwd
 import random
 import resource
 import shlex
@@ -123,6 +127,218 @@ INPUT_NAMES = ["/dev/stdin", "/dev/fd/0", "/proc/self/fd/0", "//dev/./stdin",
                "/proc/%s/fd/0" % PID]
 
 
+def limited():
+    """preexec_fn: writes past 20000 bytes fail (EFBIG, SIGXFSZ ignored)."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+
+
+def chain(count, to):
+    """A chain of `count` links in the scratch folder, the first to `to`,
+    each after it to the one before: the name of the last."""
+    for i in range(count):
+        link = path("chain-%d" % i)
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(to, link)
+        to = link
+    return to
+
+
+def padded(name, size):
+    """`name` spelled in `size` bytes, with slashes after its first."""
+    return name[0] + "/" * (size - len(name)) + name[1:]
+
+
+# The two directions: the stream's name in /dev, its number, the stream of
+# subprocess.run that carries it.
+OUT = ("/dev/stdout", 1, "stdout")
+IN = ("/dev/stdin", 0, "stdin")
+
+# Folders that a name climbs out of with "..": more than the scratch
+# folder's depth, so that text alone would reach the root.
+CLIMB = "/.." * 64
+
+
+def refused_names(direction):
+    """Names that reach the stream `direction` as far as their text goes,
+    but that the kernel refuses (ENOTDIR, ENOENT, ELOOP, ENAMETOOLONG), and
+    ordinary names that only begin like a stream's: (row, name)."""
+    dev, number, _ = direction
+    write_file("plain.txt", b"plain")
+    return [("through a plain file", path("plain.txt") + CLIMB + dev),
+            ("through a missing folder", "/nowhere/.." + dev),
+            ("with a trailing slash", dev + "/"),
+            ("a descriptor with a trailing slash", "/dev/fd/%d/" % number),
+            ("a number with a letter after it", "/dev/fd/%dx" % number),
+            ("a descriptor with a suffix", "/proc/self/fd/%d.gz" % number),
+            ("a number past 32 bits", "/dev/fd/%d" % (2 ** 32 + number)),
+            ("38 links, past the kernel's 40", chain(38, dev)),
+            ("a spelling of 4111 bytes", padded(dev, 4111))]
+
+
+def as_nobody():
+    """preexec_fn: the user nobody when root; where the caller is not root
+    it stays as it is."""
+    if os.geteuid() == 0:
+        user = pwd.getpwnam("nobody")
+        os.setgroups([])
+        os.setgid(user.pw_gid)
+        os.setuid(user.pw_uid)
+
+
+def unshared(*words):
+    """The words that run the interpreter in a private mount namespace after
+    the shell command `words` there, the mount point last ("$0")."""
+    *command, point = words
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            " ".join(command) + ' "$0" && exec "$@"', point]
+
+
+def namespaced(direction):
+    """Names of the stream `direction` that need root: a second mount of
+    /proc, a bind mount of it, and a PID namespace that shares the host's
+    /proc (no --mount-proc): (row, prefix, name)."""
+    number = direction[1]
+    mounted, bound = path("proc-mount"), path("proc-bind")
+    for folder in (mounted, bound):
+        os.makedirs(folder, exist_ok=True)
+    return [("a second mount of proc, self",
+             unshared("mount", "-t", "proc", "proc", mounted), mounted + "/self/fd/%d" % number),
+            ("a second mount of proc, thread self",
+             unshared("mount", "-t", "proc", "proc", mounted),
+             mounted + "/thread-self/fd/%d" % number),
+            ("a bind mount of proc", unshared("mount", "--bind", "/proc", bound),
+             bound + "/thread-self/fd/%d" % number),
+            ("a PID namespace sharing proc", ["unshare", "--pid", "--fork"],
+             "/proc/thread-self/fd/%d" % number)]
+
+
+def namespaces_refused():
+    """Why the rows of namespaced() cannot run here, or None."""
+    if os.geteuid() != 0:
+        return "mounting /proc and making a PID namespace need root"
+    probe = subprocess.run(["unshare", "--mount", "--pid", "--fork", "true"],
+                           stderr=subprocess.DEVNULL)
+    return None if probe.returncode == 0 else "unshare --mount --pid refused here"
+
+
+class Spellings(unittest.TestCase):
+    """Names of standard output that the kernel resolves to it append to the
+    file behind it, which keeps its first line; names it refuses fail as
+    open(2) does, and nothing reaches the stream.  The same for standard
+    input as the source."""
+
+    def appends(self, function, reads_gzip, ok, name, **how):
+        source = write_file("source", source_bytes(reads_gzip))
+        before = earlier_bytes(reads_gzip)
+        write_file("log", before)
+        with open(path("log"), "ab") as log:
+            status = run(function, source, name, stdout=log, **how)
+        self.assertEqual(status, ok)
+        written = read_file("log")
+        self.assertEqual(written[:len(before)], before)
+        self.assertEqual(plain_of(reads_gzip, written), plain_of(reads_gzip, before) + DATA)
+
+    def reads(self, function, reads_gzip, ok, name, **how):
+        source = write_file("source", source_bytes(reads_gzip))
+        target = path("from-stdin")
+        if os.path.exists(target):
+            os.unlink(target)
+        with open(source, "rb") as stdin:
+            status = run(function, name, target, stdin=stdin, **how)
+        self.assertEqual(status, ok)
+        self.assertEqual(plain_of(reads_gzip, read_file("from-stdin")), DATA)
+
+    def refuses(self, direction, name, **how):
+        stream = direction[2]
+        for function, reads_gzip, _ in FUNCTIONS:
+            with self.subTest(function=function):
+                source = write_file("source", source_bytes(reads_gzip))
+                write_file("log", EARLIER)
+                target = path("t")
+                if os.path.exists(target):
+                    os.unlink(target)
+                with open(path("log"), "ab" if stream == "stdout" else "rb") as log:
+                    if stream == "stdout":
+                        status = run(function, source, name, stdout=log, **how)
+                    else:
+                        status = run(function, name, target, stdin=log, **how)
+                self.assertEqual(status, "2" if stream == "stdout" else "1")
+                self.assertEqual(read_file("log"), EARLIER)
+                self.assertFalse(os.path.exists(target))
+
+    def test_names_the_kernel_resolves_to_the_stream(self):
+        for direction in (OUT, IN):
+            dev, _, stream = direction
+            rows = [("37 links, within the kernel's 40", chain(37, dev), {}),
+                    ("relative, from /dev", os.path.basename(dev),
+                     {"preexec_fn": lambda: os.chdir("/dev")})]
+            for row, name, how in rows:
+                for function, reads_gzip, ok in FUNCTIONS:
+                    with self.subTest(stream=stream, row=row, function=function):
+                        check = self.appends if stream == "stdout" else self.reads
+                        check(function, reads_gzip, ok, name, **how)
+
+    def test_names_through_namespaces(self):
+        why = namespaces_refused()
+        if why:
+            self.skipTest(why)
+        for direction in (OUT, IN):
+            stream = direction[2]
+            for row, prefix, name in namespaced(direction):
+                for function, reads_gzip, ok in FUNCTIONS:
+                    with self.subTest(stream=stream, row=row, function=function):
+                        check = self.appends if stream == "stdout" else self.reads
+                        check(function, reads_gzip, ok, name, prefix=prefix)
+
+    def test_a_failed_write_through_namespaces_keeps_the_log(self):
+        # The log must not be emptied, nor removed when the write fails.
+        why = namespaces_refused()
+        if why:
+            self.skipTest(why)
+        data = random.Random(200000).randbytes(200000)
+        for row, prefix, name in namespaced(OUT):
+            for function, reads_gzip, _ in FUNCTIONS:
+                with self.subTest(row=row, function=function):
+                    source = write_file("source", gzip.compress(data) if reads_gzip else data)
+                    before = earlier_bytes(reads_gzip)
+                    write_file("log", before)
+                    with open(path("log"), "ab") as log:
+                        status = run(function, source, name, prefix=prefix, stdout=log,
+                                     preexec_fn=limited)
+                    self.assertIn(status, ("2", "4"))
+                    self.assertEqual(read_file("log")[:len(before)], before)
+
+    def test_names_the_kernel_refuses(self):
+        for direction in (OUT, IN):
+            for row, name in refused_names(direction):
+                with self.subTest(stream=direction[2], row=row):
+                    self.refuses(direction, name)
+
+    def test_a_folder_without_search_permission_then_dot_dot(self):
+        # Root passes every permission check: the row runs as nobody, with
+        # its status file in a folder that nobody may write.
+        shared = path("for-nobody")
+        os.makedirs(shared, exist_ok=True)
+        os.chmod(shared, 0o777)
+        status = os.path.join(shared, "status")
+        probe = run("kvtDeflateFile", write_file("source", DATA), os.path.join(shared, "probe.gz"),
+                    preexec_fn=as_nobody, status=status)
+        if probe != "0":
+            self.skipTest("nobody cannot make a call here: the build lies in a private folder")
+        locked = path("locked")
+        os.makedirs(locked, exist_ok=True)
+        os.chmod(locked, 0)
+        try:
+            for direction in (OUT, IN):
+                with self.subTest(stream=direction[2]):
+                    self.refuses(direction, locked + CLIMB + direction[0],
+                                 preexec_fn=as_nobody, status=status)
+        finally:
+            os.chmod(locked, 0o755)
+
+
 class Appending(unittest.TestCase):
     def test_the_issue_example_pipe_in_and_appended_file_out(self):
         # printf 'two\n' | rexx prog.rexx >> app.gz, the program calling
@@ -201,9 +417,6 @@ class Appending(unittest.TestCase):
         # Writes past a file size limit fail (EFBIG, SIGXFSZ ignored): the
         # call reports the target, and the appended file keeps what it held,
         # whatever the spelling of its name.
-        def limited():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
         data = random.Random(200000).randbytes(200000)
         for function, reads_gzip, _ in FUNCTIONS:
             source = write_file("source", gzip.compress(data) if reads_gzip else data)

@@ -24,19 +24,21 @@ def path(name):
     return os.path.join(SCRATCH, name)
 
 
-def command(function, source, target):
-    """The words of the call, its result going to a status file not there yet."""
-    status = path("status")
+def command(function, source, target, status=None):
+    """The words of the call, its result going to a status file not there
+    yet: `status`, or "status" in the scratch folder."""
+    status = status or path("status")
     if os.path.exists(status):
         os.unlink(status)
     return REXX + [CALL, function, source, target, status]
 
 
-def result():
+def result(status=None):
     """The result of the last call, or None when the program gave none."""
-    if not os.path.exists(path("status")):
+    status = status or path("status")
+    if not os.path.exists(status):
         return None
-    with open(path("status"), "rb") as f:
+    with open(status, "rb") as f:
         return f.read().decode()[len("status "):]
 
 
@@ -44,7 +46,7 @@ def result():
 PID = "{pid}"
 
 
-def run(function, source, target, limit=None, **streams):
+def run(function, source, target, limit=None, prefix=(), status=None, **streams):
     """The result of one call, with at most `limit` open files if given;
     `streams` (stdin, stdout, stderr, pass_fds, preexec_fn) go to
     subprocess.run, standard input and output /dev/null unless given.  PID
@@ -55,8 +57,9 @@ def run(function, source, target, limit=None, **streams):
     it goes to this test's own error output with the exit code, which
     CTest shows when the test fails: a program that stops before its
     status (an interpreter that cannot start, a routine not found) then
-    says why."""
-    words = command(function, source, target)
+    says why.  `prefix`: words that run the interpreter (unshare, say);
+    `status`: the status file, where the scratch folder will not do."""
+    words = command(function, source, target, status)
     if limit is not None or PID in source + target:
         # A shell just before the interpreter, which it execs: the limit then
         # binds the interpreter alone, not a wrapper before it (with-rxapi.sh's
@@ -73,10 +76,10 @@ def run(function, source, target, limit=None, **streams):
     kept = "stderr" not in streams
     if kept:
         streams["stderr"] = subprocess.PIPE
-    done = subprocess.run(words, timeout=TIMEOUT, env=ENV, **streams)
-    status = result()
-    if status is None or done.returncode != 0:
+    done = subprocess.run(list(prefix) + words, timeout=TIMEOUT, env=ENV, **streams)
+    got = result(status)
+    if got is None or done.returncode != 0:
         sys.stderr.write("%s(%r, %r): status %r, exit code %d%s\n" % (
-            function, source, target, status, done.returncode,
+            function, source, target, got, done.returncode,
             ", error output:\n" + done.stderr.decode(errors="replace") if kept else ""))
-    return status
+    return got

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -50,7 +52,7 @@ F real(const char* name)
 }
 
 // The followed file open on `fd`, or null.
-const Followed* followed(int fd)
+Followed* followed(int fd)
 {
     State& s = state();
     if (!s.armed.load())
@@ -78,10 +80,17 @@ int opened(const char* path, int flags, int fd)
     if (!s.armed.load())
         return fd;
     s.report.opens.push_back(Open{path ? path : "", flags});
+    // A file looked at first (O_PATH) and opened for writing after is
+    // followed as one that writes.
+    const bool writes = !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
     struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed && !followed(fd))
-        s.followed[s.followed_count++] =
-            Followed{st.st_dev, st.st_ino, (flags & O_ACCMODE) != O_RDONLY, path ? path : ""};
+    if (Followed* known = fd >= 0 ? followed(fd) : nullptr) {
+        known->writes = known->writes || writes;
+        if (writes && known->path.empty())
+            known->path = path ? path : "";
+    } else if (fd >= 0 && ::fstat(fd, &st) == 0 && s.followed_count < kMaxFollowed) {
+        s.followed[s.followed_count++] = Followed{st.st_dev, st.st_ino, writes, path ? path : ""};
+    }
     return fd;
 }
 
@@ -129,6 +138,29 @@ off_t position(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
 mode_t mode_argument(int flags, va_list args)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
+}
+
+// A copy of a descriptor made while armed counts as an open, named by the
+// descriptor copied, with O_CLOEXEC where the copy has it; its file is
+// followed from then on.
+int copied(int from, int fd, bool cloexec)
+{
+    if (fd < 0)
+        return fd;
+    const std::string name = "a copy of descriptor " + std::to_string(from);
+    return opened(name.c_str(), (cloexec ? O_CLOEXEC : 0) | ::fcntl(fd, F_GETFL), fd);
+}
+
+// fcntl with the argument that `cmd` takes, an int or a pointer alike
+// passed on as a pointer-sized word.
+int fcntl_through(const char* symbol, int fd, int cmd, va_list args)
+{
+    const auto next = real<int (*)(int, int, ...)>(symbol);
+    void* arg = va_arg(args, void*);
+    const int rc = next(fd, cmd, arg);
+    if (cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC)
+        return faults::copied(fd, rc, cmd == F_DUPFD_CLOEXEC);
+    return rc;
 }
 
 }  // namespace
@@ -181,6 +213,17 @@ int fl_openat(int, const char*, int, ...) __asm__("openat");
 int fl_openat64(int, const char*, int, ...) __asm__("openat64");
 int fl_open_2(const char*, int) __asm__("__open_2");
 int fl_open64_2(const char*, int) __asm__("__open64_2");
+long fl_syscall(long, ...) __asm__("syscall");
+int fl_fcntl(int, int, ...) __asm__("fcntl");
+int fl_fcntl64(int, int, ...) __asm__("fcntl64");
+int fl_dup(int) __asm__("dup");
+int fl_dup2(int, int) __asm__("dup2");
+int fl_dup3(int, int, int) __asm__("dup3");
+int fl_unlink(const char*) __asm__("unlink");
+int fl_unlinkat(int, const char*, int) __asm__("unlinkat");
+int fl_rename(const char*, const char*) __asm__("rename");
+int fl_renameat(int, const char*, int, const char*) __asm__("renameat");
+int fl_renameat2(int, const char*, int, const char*, unsigned) __asm__("renameat2");
 
 ssize_t fl_read(int fd, void* buffer, size_t size)
 {
@@ -217,18 +260,27 @@ ssize_t fl_write(int fd, const void* buffer, size_t size)
     return allowed < 0 ? -1 : next(fd, buffer, static_cast<size_t>(allowed));
 }
 
+// A file of kOtherFile's bytes made as `entry` of `folder` (a name not
+// there yet) by another process: false when it could not be made.
+bool make_other_file(int folder, const char* entry)
+{
+    static const auto open_real = faults::real<int (*)(int, const char*, int, ...)>("openat");
+    static const auto close_real = faults::real<int (*)(int)>("close");
+    const int fd = open_real(folder, entry, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    (void)!::write(fd, faults::kOtherFile, std::strlen(faults::kOtherFile));
+    close_real(fd);
+    return true;
+}
+
 // Another process's file at `path`, made at once after the call's went.
 void take_name(const std::string& path)
 {
-    static const auto open_real = faults::real<int (*)(const char*, int, ...)>("open");
-    static const auto close_real = faults::real<int (*)(int)>("close");
-    ::unlink(path.c_str());
-    const int fd = open_real(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    (void)!::write(fd, faults::kOtherFile, std::strlen(faults::kOtherFile));
-    close_real(fd);
-    ++faults::state().report.names_taken;
+    static const auto unlink_real = faults::real<int (*)(const char*)>("unlink");
+    unlink_real(path.c_str());
+    if (make_other_file(AT_FDCWD, path.c_str()))
+        ++faults::state().report.names_taken;
 }
 
 int fl_close(int fd)
@@ -335,6 +387,114 @@ int fl_open64_2(const char* path, int flags)
 {
     static const auto next = faults::real<int (*)(const char*, int)>("__open64_2");
     return faults::opened(path, flags, next(path, flags));
+}
+
+// openat2, which glibc reaches only through syscall(2).  Every system call
+// takes at most six arguments, passed on as they came.
+long fl_syscall(long number, ...)
+{
+    static const auto next = faults::real<long (*)(long, ...)>("syscall");
+    va_list args;
+    va_start(args, number);
+    long a[6];
+    for (long& arg : a)
+        arg = va_arg(args, long);
+    va_end(args);
+    const long rc = next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    if (number == SYS_openat2 && rc >= 0) {
+        const auto* how = reinterpret_cast<const open_how*>(a[2]);
+        faults::opened(reinterpret_cast<const char*>(a[1]), static_cast<int>(how->flags),
+                       static_cast<int>(rc));
+    }
+    return rc;
+}
+
+int fl_fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    const int rc = faults::fcntl_through("fcntl", fd, cmd, args);
+    va_end(args);
+    return rc;
+}
+
+int fl_fcntl64(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    const int rc = faults::fcntl_through("fcntl64", fd, cmd, args);
+    va_end(args);
+    return rc;
+}
+
+int fl_dup(int fd)
+{
+    static const auto next = faults::real<int (*)(int)>("dup");
+    return faults::copied(fd, next(fd), false);
+}
+
+int fl_dup2(int fd, int to)
+{
+    static const auto next = faults::real<int (*)(int, int)>("dup2");
+    return faults::copied(fd, next(fd, to), false);
+}
+
+int fl_dup3(int fd, int to, int flags)
+{
+    static const auto next = faults::real<int (*)(int, int, int)>("dup3");
+    return faults::copied(fd, next(fd, to, flags), (flags & O_CLOEXEC) != 0);
+}
+
+// Another process's file renamed onto `entry` of `folder`, once, before
+// the call removes that name or renames it away.
+void take_name_before_removal(int folder, const char* entry)
+{
+    static const auto unlink_real = faults::real<int (*)(int, const char*, int)>("unlinkat");
+    static const auto rename_real = faults::real<int (*)(int, const char*, int, const char*)>("renameat");
+    faults::State& s = faults::state();
+    if (!s.armed.load() || !s.plan.name_taken_at_removal || s.report.names_taken > 0)
+        return;
+    const std::string spare = std::string(entry) + ".other";
+    unlink_real(folder, spare.c_str(), 0);
+    if (make_other_file(folder, spare.c_str()) &&
+        rename_real(folder, spare.c_str(), folder, entry) == 0)
+        ++s.report.names_taken;
+}
+
+int fl_unlink(const char* path)
+{
+    static const auto next = faults::real<int (*)(const char*)>("unlink");
+    take_name_before_removal(AT_FDCWD, path);
+    return next(path);
+}
+
+int fl_unlinkat(int folder, const char* entry, int flags)
+{
+    static const auto next = faults::real<int (*)(int, const char*, int)>("unlinkat");
+    take_name_before_removal(folder, entry);
+    return next(folder, entry, flags);
+}
+
+int fl_rename(const char* from, const char* to)
+{
+    static const auto next = faults::real<int (*)(const char*, const char*)>("rename");
+    take_name_before_removal(AT_FDCWD, from);
+    return next(from, to);
+}
+
+int fl_renameat(int from_folder, const char* from, int to_folder, const char* to)
+{
+    static const auto next = faults::real<int (*)(int, const char*, int, const char*)>("renameat");
+    take_name_before_removal(from_folder, from);
+    return next(from_folder, from, to_folder, to);
+}
+
+int fl_renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags)
+{
+    static const auto next =
+        faults::real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    take_name_before_removal(from_folder, from);
+    return next(from_folder, from, to_folder, to, flags);
 }
 
 }  // extern "C"

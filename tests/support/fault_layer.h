@@ -3,10 +3,12 @@
 // (ENABLE_EXPORTS) puts before libc's for the packages and for zlib's
 // gzip-file code as well.  Unarmed, each passes straight through.
 //
-// Armed, every file opened from then on (by open, open64, openat, openat64
-// or their fortified forms) is followed by its identity, so that a
-// duplicate of its descriptor is followed too; the plan's faults strike
-// those files only.  Armed for one thread's calls at a time.  Linux only.
+// Armed, every file opened from then on (by open, open64, openat, openat64,
+// their fortified forms, or openat2 through syscall) and every copy of a
+// descriptor made (fcntl F_DUPFD and F_DUPFD_CLOEXEC, dup, dup2, dup3) is
+// followed by its identity, so that a duplicate of its descriptor is
+// followed too; the plan's faults strike those files only.  A copy counts
+// as an open, with O_CLOEXEC among its flags where the copy has it.  Armed for one thread's calls at a time.  Linux only.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,10 @@ struct Plan {
     // its name at once: the name is removed and a new file of kOtherFile's
     // bytes made there (on ext4 it may get the freed inode number).
     bool name_taken_at_close = false;
+    // Just before the first call that removes a name or renames it away
+    // (unlink, unlinkat, rename, renameat, renameat2), another process
+    // renames a file of kOtherFile's bytes onto that name.
+    bool name_taken_at_removal = false;
     // ftruncate of a followed file fails with ENOSPC, as the C run time's
     // _chsize does on a full disk under wine, even for an empty file.
     bool truncate_fails = false;
@@ -57,7 +63,7 @@ struct Report {
     int eintr_given = 0;     // calls failed with EINTR
     int short_given = 0;     // reads and writes cut short
     int closes_failed = 0;   // closes failed with EIO
-    int names_taken = 0;     // names given to another file at close
+    int names_taken = 0;     // names given to another file (at close or removal)
     int truncates_failed = 0;
     // Reads, writes and closes on a followed descriptor that lacked
     // FD_CLOEXEC at that moment, however the descriptor was made.
