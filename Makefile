@@ -99,18 +99,22 @@ uninstall:
 # test programs against our test host, and the REXX-level tests under Regina
 # 3.9.5 for Windows, built once per build folder from REGINA_WINDOWS_SOURCES
 # into $(BUILD)/regina-windows, and compared with Regina for Linux and the
-# Linux libraries of $(BUILD)/linux-reference.  Wine starts many programs at
+# Linux libraries of $(BUILD)/linux-reference, built on zlib alone.  Wine starts many programs at
 # once unreliably: WINE_JOBS tests at a time, in a session of the prefix
 # that scripts/wine-prefix.sh starts and keeps between them.
 # package-windows makes $(BUILD)/windows-ARCH/rexx-gzip-VERSION-windows-ARCH.zip.
+# The engines linked into the DLLs are built from their Debian source
+# packages, which windows-deps fetches into REXXGZ_SOURCES.
 WINDOWS_ARCHES := x86_64 i686
 REGINA_WINDOWS_SOURCES ?= ../shared/regina-windows
 WINE_JOBS ?= 4
+REXXGZ_SOURCES ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/rexx-gzip/sources
 windows_configure = cmake -S . -B $(BUILD)/windows-$(1) \
-	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake $(2)
+	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake \
+	-DREXXGZ_SOURCES=$(abspath $(REXXGZ_SOURCES)) $(2)
 
 windows-deps:
-	@scripts/install-deps.sh windows
+	@REXXGZ_SOURCES='$(REXXGZ_SOURCES)' scripts/install-deps.sh windows
 
 windows: windows-deps
 	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=OFF) && \
@@ -119,7 +123,7 @@ windows: windows-deps
 check-windows: windows-deps
 	@scripts/wine-prefix.sh $(BUILD)/wine
 	@JOBS=$(JOBS) scripts/build-regina-windows.sh $(REGINA_WINDOWS_SOURCES) $(BUILD)/regina-windows
-	cmake -S . -B $(BUILD)/linux-reference -DBUILD_TESTING=OFF
+	cmake -S . -B $(BUILD)/linux-reference -DBUILD_TESTING=OFF -DREXXGZ_FAST_ENGINES=OFF
 	cmake --build $(BUILD)/linux-reference -j $(JOBS) --target kovalt tamwick
 	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=ON \
 	  -DWINE_PREFIX=$(abspath $(BUILD)/wine) \

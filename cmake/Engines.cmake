@@ -1,11 +1,14 @@
 # The fast inflate engines beside zlib, each taken when its library is found:
 #   libdeflate (whole buffers): the string readers; REXXGZ_HAVE_LIBDEFLATE
 #   ISA-L (streaming, x86_64 only): the file readers; REXXGZ_HAVE_ISAL
-# -DREXXGZ_FAST_ENGINES=OFF builds on zlib alone.  Windows always does.
+# -DREXXGZ_FAST_ENGINES=OFF builds on zlib alone.  The Windows DLLs build
+# libdeflate from its source (cmake/Libdeflate.cmake) and link it in.
 option(REXXGZ_FAST_ENGINES "Use libdeflate and ISA-L where they are found" ON)
 
 set(REXXGZ_ENGINES "zlib")
-if(REXXGZ_FAST_ENGINES AND NOT WIN32)
+if(REXXGZ_FAST_ENGINES AND WIN32)
+  include(cmake/Libdeflate.cmake)
+elseif(REXXGZ_FAST_ENGINES)
   find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h)
   find_library(LIBDEFLATE_LIBRARY NAMES deflate)
   if(LIBDEFLATE_INCLUDE_DIR AND LIBDEFLATE_LIBRARY)

@@ -17,8 +17,13 @@
 #                           check-i386); adds the i386 architecture to dpkg first
 #   install-deps.sh windows what the Windows DLLs and their tests under wine
 #                           need (make windows, make check-windows); adds the
-#                           i386 architecture to dpkg first, for wine32
+#                           i386 architecture to dpkg first, for wine32; and
+#                           the sources of the engines that the DLLs link in,
+#                           fetched with scripts/fetch-source.sh into
+#                           $REXXGZ_SOURCES (by default ~/.cache/rexx-gzip/sources)
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+sources=${REXXGZ_SOURCES:-${XDG_CACHE_HOME:-$HOME/.cache}/rexx-gzip/sources}
 
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
 # ISA-L is packaged for amd64 alone.
@@ -32,10 +37,11 @@ i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-d
       libc6-dbg:i386 libtinfo6:i386 libffi8:i386 libexpat1:i386)
 # With what cross-building Regina for Windows needs (patch, and Linux regina
 # to run its resource script), Linux builds of the packages to compare
-# against, and python3-pefile to read the DLLs' version resource.
+# against, python3-pefile to read the DLLs' version resource, and what
+# fetching and unpacking the engines' Debian source packages needs.
 windows=(cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
          regina-rexx libregina3-dev libgtest-dev binutils wine wine64 wine32:i386 python3
-         python3-pefile gzip patch)
+         python3-pefile gzip patch dpkg-dev debian-archive-keyring)
 
 case "${1:-test}" in
     build) packages=("${build[@]}") ;;
@@ -49,13 +55,23 @@ case "${1:-test}" in
     *) echo "usage: $0 [build|test|bench|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
+# The engines' sources, once the tools to fetch them are there.
+fetch_sources() {
+    case "${1:-}" in
+        windows) "$here/fetch-source.sh" "$sources" libdeflate 1.14-1 ;;
+    esac
+}
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    fetch_sources "${1:-}"
+    exit 0
+fi
 
 echo "install-deps: installing ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
@@ -81,3 +97,4 @@ case "${1:-}" in
 esac
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fetch_sources "${1:-}"
