@@ -99,22 +99,19 @@ uninstall:
 # test programs against our test host, and the REXX-level tests under Regina
 # 3.9.5 for Windows, built once per build folder from REGINA_WINDOWS_SOURCES
 # into $(BUILD)/regina-windows, and compared with Regina for Linux and the
-# Linux libraries of $(BUILD)/linux-reference, built on zlib alone.  Wine starts many programs at
-# once unreliably: WINE_JOBS tests at a time, in a session of the prefix
-# that scripts/wine-prefix.sh starts and keeps between them.
+# Linux libraries of $(BUILD)/linux-reference, built on zlib alone.  Wine
+# starts many programs at once unreliably: WINE_JOBS tests at a time, in a
+# session of the prefix that scripts/wine-prefix.sh starts and keeps
+# between them.
 # package-windows makes $(BUILD)/windows-ARCH/rexx-gzip-VERSION-windows-ARCH.zip.
-# The engines linked into the DLLs are built from their Debian source
-# packages, which windows-deps fetches into REXXGZ_SOURCES.
 WINDOWS_ARCHES := x86_64 i686
 REGINA_WINDOWS_SOURCES ?= ../shared/regina-windows
 WINE_JOBS ?= 4
-REXXGZ_SOURCES ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/rexx-gzip/sources
 windows_configure = cmake -S . -B $(BUILD)/windows-$(1) \
-	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake \
-	-DREXXGZ_SOURCES=$(abspath $(REXXGZ_SOURCES)) $(2)
+	-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-w64-mingw32.cmake $(2)
 
 windows-deps:
-	@REXXGZ_SOURCES='$(REXXGZ_SOURCES)' scripts/install-deps.sh windows
+	@scripts/install-deps.sh windows
 
 windows: windows-deps
 	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=OFF) && \

@@ -1,9 +1,22 @@
-# The fast inflate engines beside zlib, each taken when its library is found:
-#   libdeflate (whole buffers): the string readers; REXXGZ_HAVE_LIBDEFLATE
-#   ISA-L (streaming, x86_64 only): the file readers; REXXGZ_HAVE_ISAL
-# -DREXXGZ_FAST_ENGINES=OFF builds on zlib alone.  The Windows DLLs build
-# libdeflate from its source (cmake/Libdeflate.cmake) and link it in.
+# The fast inflate engines beside zlib:
+#   libdeflate (whole buffers): the string readers; REXXGZ_HAVE_LIBDEFLATE,
+#     where Debian's library is found; the Windows DLLs build it here from
+#     its fetched source (cmake/Libdeflate.cmake) and link it in
+#   ISA-L (streaming, x86_64 Linux only): the file readers; REXXGZ_HAVE_ISAL,
+#     built here from its fetched source (cmake/Isal.cmake)
+# -DREXXGZ_FAST_ENGINES=OFF builds on zlib alone.
 option(REXXGZ_FAST_ENGINES "Use libdeflate and ISA-L where they are found" ON)
+
+# Where scripts/fetch-debian-source.sh puts the engines' source packages.
+if(DEFINED ENV{REXXGZ_SOURCES})
+  set(default_sources $ENV{REXXGZ_SOURCES})
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(default_sources $ENV{XDG_CACHE_HOME}/rexx-gzip/sources)
+else()
+  set(default_sources $ENV{HOME}/.cache/rexx-gzip/sources)
+endif()
+set(REXXGZ_SOURCES ${default_sources} CACHE PATH
+    "Where scripts/fetch-debian-source.sh put the Debian source packages")
 
 set(REXXGZ_ENGINES "zlib")
 if(REXXGZ_FAST_ENGINES AND WIN32)
@@ -18,16 +31,11 @@ elseif(REXXGZ_FAST_ENGINES)
     target_compile_definitions(rexxgz_libdeflate INTERFACE REXXGZ_HAVE_LIBDEFLATE)
     list(APPEND REXXGZ_ENGINES "libdeflate")
   endif()
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    find_path(ISAL_INCLUDE_DIR isa-l/igzip_lib.h)
-    find_library(ISAL_LIBRARY NAMES isal)
-    if(ISAL_INCLUDE_DIR AND ISAL_LIBRARY)
-      add_library(rexxgz_isal INTERFACE)
-      target_include_directories(rexxgz_isal INTERFACE ${ISAL_INCLUDE_DIR})
-      target_link_libraries(rexxgz_isal INTERFACE ${ISAL_LIBRARY})
-      target_compile_definitions(rexxgz_isal INTERFACE REXXGZ_HAVE_ISAL)
-      list(APPEND REXXGZ_ENGINES "ISA-L")
-    endif()
+endif()
+if(REXXGZ_FAST_ENGINES AND NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  include(cmake/Isal.cmake)
+  if(TARGET rexxgz_isal)
+    list(APPEND REXXGZ_ENGINES "ISA-L")
   endif()
 endif()
 message(STATUS "inflate engines: ${REXXGZ_ENGINES}")

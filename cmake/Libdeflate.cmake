@@ -1,18 +1,16 @@
 # libdeflate built here from its source, for the Windows DLLs, where no
 # system library can be linked: the same version as Linux's libdeflate-dev
 # (Debian's source package libdeflate 1.14-1, unpacked with Debian's own
-# patches, by scripts/fetch-source.sh into REXXGZ_SOURCES), reduced to
+# patches, by scripts/fetch-debian-source.sh into REXXGZ_SOURCES), reduced to
 # what the string readers call: the whole-buffer decompressor and the
 # CRC-32, with libdeflate's own CPU dispatch.  Linked statically; the DLLs'
 # export lists keep its names inside.  Defines rexxgz_libdeflate as
 # Engines.cmake does on Linux.
 set(LIBDEFLATE_VERSION 1.14)
-set(REXXGZ_SOURCES "" CACHE PATH
-    "The engines' unpacked sources (make windows-deps fetches them)")
-set(LIBDEFLATE_SOURCE_DIR ${REXXGZ_SOURCES}/libdeflate-${LIBDEFLATE_VERSION})
-if(NOT EXISTS "${LIBDEFLATE_SOURCE_DIR}/libdeflate.h")
+set(LIBDEFLATE_SOURCE_DIR ${REXXGZ_SOURCES}/libdeflate-${LIBDEFLATE_VERSION}-1)
+if(NOT EXISTS "${LIBDEFLATE_SOURCE_DIR}/.unpacked")
   message(FATAL_ERROR "no libdeflate source in '${LIBDEFLATE_SOURCE_DIR}': "
-                      "make windows-deps fetches it into REXXGZ_SOURCES")
+                      "scripts/install-deps.sh windows fetches it")
 endif()
 file(STRINGS ${LIBDEFLATE_SOURCE_DIR}/libdeflate.h libdeflate_version
      REGEX "^#define LIBDEFLATE_VERSION_STRING")

@@ -1,12 +1,16 @@
 // Raw deflate data (RFC 1951) decoded in steps, as the input arrives, by
 // one of the engines built in: zlib's inflate everywhere, and ISA-L's
-// isal_inflate (raw mode) on x86_64 when REXXGZ_HAVE_ISAL is defined.  The
-// gzip framing around the data is the caller's.
+// isal_inflate (raw mode) on x86_64 Linux when REXXGZ_HAVE_ISAL is defined.
+// The gzip framing around the data is the caller's.
 //
-// zlib is the reference: ISA-L decodes every valid stream as zlib does, but
-// accepts some invalid ones (incomplete Huffman codes) and may decode more
-// of a damaged stream before it notices.  So what ISA-L gives is only taken
-// once the member's CRC-32 and ISIZE confirm it (common/gunzip_file.cpp).
+// zlib is the reference, and ISA-L as the project builds it (cmake/isal/)
+// is exact: on every input, however it is cut into steps and whatever the
+// size of each step's output buffer, it gives zlib's verdict (the data end,
+// or they do not) and zlib's bytes, and where zlib refuses the data, exactly
+// the bytes zlib gives before it refuses, not one more or less.  Where it
+// refuses them before zlib would have read all of a bad header, the caller
+// sees the same as from zlib at the end of its input: the data do not end.
+// fuzz/fuzz_inflate_engines.cpp holds it to that.
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,21 @@
-// The file reader (common/gunzip_file.h) on the fast engine and on zlib
-// alone, on every input: the same result and the same target.
+// The fast inflate engine against zlib's, on every input: the engine
+// itself, and the file reader (common/gunzip_file.h) on each.
 //
-// The first byte chooses the block (4096 or 32768 bytes) and whether the
-// rest is the whole source, or raw deflate data put in a member whose
-// trailer holds what zlib decodes of it, so that valid streams get past the
-// CRC-32 and ISIZE check.  The one difference allowed is the documented
-// one: a member zlib refuses whose data and CRC-32 are intact may be
-// accepted by ISA-L (that is checked member by member when they differ).
-// The source is a memory file (memfd) reached as /proc/self/fd/N, and for
-// the fast engine a pipe too, which cannot be read again, so that the reader
-// keeps each member in memory to decode it again; the target a regular file
-// of a temporary folder that the call empties, as the fast engine needs.
+// The first byte chooses how the rest is read.  Bits 0 and 1 are the
+// reader's: the block (4096 or 32768 bytes), and whether the rest is the
+// whole source or raw deflate data put in a member whose trailer holds what
+// zlib decodes of it, so that valid streams get past the CRC-32 and ISIZE
+// check.  Bits 2 to 7 choose how the engine is fed: the rest, as raw
+// deflate data, goes in pieces of 1 byte to 64 KiB and comes out in buffers
+// of 1 byte to 256 KiB, the sizes drawn from those bits and the input's
+// length, the same for the whole stream where bit 2 is clear, another for
+// each step where it is set.  The fast engine must give zlib's verdict,
+// every byte, and at a refusal exactly the bytes zlib gives before it
+// (engine_feed.h).  The reader then must give the same result and the same
+// target on both engines, and on the fast engine the same from a pipe as
+// from a file.  The source is a memory file (memfd) reached as
+// /proc/self/fd/N; the target a regular file of a temporary folder.
+#include "engine_feed.h"
 #include "fuzz_call.h"
 #include "gunzip_file.h"
 #include "gzip_format.h"
@@ -20,6 +25,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -130,58 +136,39 @@ Reading read_file(rexxgz::Engine engine, const std::string& source, size_t block
     return r;
 }
 
-// Inflates the raw deflate data at `at` of `src` on `engine`: true when
-// they end, with `*end` just after them and `*out` what they give.
-bool decodes(rexxgz::Engine engine, const std::string& src, size_t at, size_t* end,
-             std::string* out)
-{
-    rexxgz::InflateStream s;
-    require(rexxgz::inflate_start(&s, engine), "no memory for an engine");
-    const auto* in = reinterpret_cast<const unsigned char*>(src.data());
-    unsigned char chunk[65536];
-    for (;;) {
-        size_t used, made;
-        const rexxgz::Step step =
-            rexxgz::inflate_step(&s, in + at, src.size() - at, &used, chunk, sizeof chunk, &made);
-        at += used;
-        out->append(reinterpret_cast<const char*>(chunk), made);
-        if (step == rexxgz::Step::end) {
-            *end = at - rexxgz::inflate_read_ahead(s);
-            return true;
-        }
-        if (step == rexxgz::Step::fault || (used == 0 && made == 0))
-            return false;
+// Sizes of 1 to 2^max_bits, spread over their binary orders of magnitude,
+// from a small generator (xorshift64) seeded by the input.
+struct SizeDraw {
+    uint64_t state;
+    unsigned max_bits;
+    size_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const unsigned bits = static_cast<unsigned>(state % (max_bits + 1));
+        return 1 + static_cast<size_t>((state >> 8) & ((uint64_t{1} << bits) - 1));
     }
+};
+
+reftest::NextSize sizes(uint64_t seed, unsigned max_bits, bool each_step)
+{
+    SizeDraw draw{seed | 1, max_bits};
+    if (each_step)
+        return [draw]() mutable { return draw.next(); };
+    const size_t fixed = draw.next();
+    return [fixed] { return fixed; };
 }
 
-// True when the first member of `src` that zlib refuses is one the fast
-// engine decodes into a block or more with its CRC-32 and ISIZE confirmed:
-// the difference the readers document (a shorter member is zlib's).
-bool fast_engine_alone_accepts_a_member(const std::string& src, size_t block)
+void compare_engines(const std::string& deflate, uint8_t how)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(src.data());
-    size_t pos = 0;
-    while (src.size() - pos >= rexxgz::kHeaderSize && bytes[pos] == rexxgz::kMagic1 &&
-           bytes[pos + 1] == rexxgz::kMagic2) {
-        size_t start;
-        if (!rexxgz::skip_optional_fields(bytes + pos, src.size() - pos, &start))
-            return false;
-        const auto trailer_matches = [&](size_t end, const std::string& data) {
-            return src.size() - end >= rexxgz::kTrailerSize &&
-                   reftest::get_le32(src, end) == reftest::crc_of(data) &&
-                   reftest::get_le32(src, end + 4) == static_cast<uint32_t>(data.size());
-        };
-        size_t end;
-        std::string data;
-        if (!decodes(rexxgz::Engine::zlib, src, pos + start, &end, &data) ||
-            !trailer_matches(end, data)) {
-            data.clear();
-            return decodes(rexxgz::kFastEngine, src, pos + start, &end, &data) &&
-                   data.size() >= block && trailer_matches(end, data);
-        }
-        pos = end + rexxgz::kTrailerSize;
-    }
-    return false;
+    const uint64_t seed = (uint64_t{how} << 32 | deflate.size()) * 0x9E3779B97F4A7C15u;
+    const bool each_step = (how & 4) != 0;
+    const reftest::Decoded fast = reftest::decode_in_pieces(
+        rexxgz::kFastEngine, deflate, sizes(seed, 16, each_step), sizes(~seed, 18, each_step));
+    const reftest::Decoded zlib = reftest::zlib_reading(deflate);
+    if (const char* difference = reftest::engines_differ(fast, zlib))
+        fuzzcall::fail(difference);
 }
 
 std::string member_around(const std::string& deflate)
@@ -201,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const size_t block = data[0] & 1 ? 32768 : 4096;
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    compare_engines(rest, data[0]);
     const std::string source = data[0] & 2 ? member_around(rest) : rest;
     const Reading fast = read_file(rexxgz::kFastEngine, source, block);
     const Reading zlib = read_file(rexxgz::Engine::zlib, source, block);
@@ -210,9 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(piped.status == fast.status && piped.target == fast.target,
                 "a pipe and a file give different results");
     }
-    if ((fast.status != zlib.status || fast.target != zlib.target) &&
-        fast_engine_alone_accepts_a_member(source, block))
-        return 0;
     require(fast.status == zlib.status, "the engines give different results");
     require(fast.target == zlib.target, "the engines leave different targets");
     return 0;

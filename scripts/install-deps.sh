@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, as root directly, otherwise
-# through sudo.
+# through sudo; for build, test, bench, package and lint on amd64 it then
+# fetches ISA-L's Debian source package once, for the build to make its
+# inflate of (scripts/fetch-debian-source.sh, into the user's cache folder).
 #   install-deps.sh build   what building the libraries and running them under
 #                           regina need (make demo)
 #   install-deps.sh test    that and the tools of the test suite (make check);
@@ -17,19 +19,19 @@
 #                           check-i386); adds the i386 architecture to dpkg first
 #   install-deps.sh windows what the Windows DLLs and their tests under wine
 #                           need (make windows, make check-windows); adds the
-#                           i386 architecture to dpkg first, for wine32; and
-#                           the sources of the engines that the DLLs link in,
-#                           fetched with scripts/fetch-source.sh into
-#                           $REXXGZ_SOURCES (by default ~/.cache/rexx-gzip/sources)
+#                           i386 architecture to dpkg first, for wine32; then
+#                           fetches libdeflate's and ISA-L's source packages
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-sources=${REXXGZ_SOURCES:-${XDG_CACHE_HOME:-$HOME/.cache}/rexx-gzip/sources}
 
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
-# ISA-L is packaged for amd64 alone.
-[ "$(dpkg --print-architecture)" = amd64 ] && build+=(libisal-dev)
+# On amd64 the build makes ISA-L's inflate from Debian's source package,
+# which apt fetches (below) and dpkg-source unpacks; nasm assembles it, patch
+# applies our changes (cmake/Isal.cmake).
+amd64=false
+[ "$(dpkg --print-architecture)" = amd64 ] && amd64=true
+$amd64 && build+=(nasm dpkg-dev patch xz-utils debian-archive-keyring)
 bench=(pigz libdeflate-tools)
-[ "$(dpkg --print-architecture)" = amd64 ] && bench+=(isal)
+$amd64 && bench+=(isal)
 package=(dpkg-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
 # With the libraries that the unpacked i386 regina and python load.
@@ -38,12 +40,13 @@ i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-d
 # With what cross-building Regina for Windows needs (patch, and Linux regina
 # to run its resource script), Linux builds of the packages to compare
 # against, python3-pefile to read the DLLs' version resource, and what
-# fetching and unpacking the engines' Debian source packages needs.
+# fetching, unpacking and building the engines' Debian source packages needs.
 windows=(cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
          regina-rexx libregina3-dev libgtest-dev binutils wine wine64 wine32:i386 python3
-         python3-pefile gzip patch dpkg-dev debian-archive-keyring)
+         python3-pefile gzip patch nasm dpkg-dev xz-utils debian-archive-keyring)
 
-case "${1:-test}" in
+mode=${1:-test}
+case "$mode" in
     build) packages=("${build[@]}") ;;
     test)  packages=("${build[@]}" "${test[@]}") ;;
     bench) packages=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
@@ -55,10 +58,19 @@ case "${1:-test}" in
     *) echo "usage: $0 [build|test|bench|package|lint|oorexx|i386|windows]" >&2; exit 2 ;;
 esac
 
-# The engines' sources, once the tools to fetch them are there.
+# The source packages the build makes libraries of: fetched once, as the
+# user who runs this (no root needed), into their cache folder.  The Windows
+# DLLs link both engines in: libdeflate for both architectures, ISA-L for
+# x86_64.
 fetch_sources() {
-    case "${1:-}" in
-        windows) "$here/fetch-source.sh" "$sources" libdeflate 1.14-1 ;;
+    case "$mode" in
+        build|test|bench|package|lint)
+            if $amd64; then
+                "$(dirname "$0")/fetch-debian-source.sh" libisal 2.30.0-5 >/dev/null
+            fi ;;
+        windows)
+            "$(dirname "$0")/fetch-debian-source.sh" libdeflate 1.14-1 >/dev/null
+            "$(dirname "$0")/fetch-debian-source.sh" libisal 2.30.0-5 >/dev/null ;;
     esac
 }
 
@@ -69,7 +81,7 @@ for p in "${packages[@]}"; do
     fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
-    fetch_sources "${1:-}"
+    fetch_sources
     exit 0
 fi
 
@@ -97,4 +109,4 @@ case "${1:-}" in
 esac
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fetch_sources "${1:-}"
+fetch_sources

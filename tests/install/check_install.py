@@ -147,9 +147,22 @@ def check_overrides(path):
 
 def check_copyright(path):
     """The copyright file: Debian's machine-readable format, holding the text
-    of the source's LICENSE."""
+    of the source's LICENSE, then, where the libraries carry ISA-L's inflate
+    ($ISAL_LICENCE names its fetched LICENSE), ISA-L's licence."""
     text = path.read_text()
     head, _, files = text.partition("\n\n")
+    files, _, isal = files.partition("\n\nFiles: isa-l/*\n")
+    isal_licence = os.environ.get("ISAL_LICENCE")
+    check(bool(isal) == bool(isal_licence), "copyright has a paragraph for ISA-L where it is built in")
+    if isal_licence:
+        theirs = pathlib.Path(isal_licence).read_text()
+        lines = isal.rstrip("\n").split("\n")
+        check(lines[:2] == ["Copyright: 2011-2017 Intel Corporation", "License: BSD-3-Clause"],
+              f"copyright: ISA-L's holder and licence: {lines[:2]}")
+        text_lines = lines[2:lines.index(next(l for l in lines if l.startswith("Comment:")))]
+        body = "\n".join("" if line == " ." else "  " + line[1:] for line in text_lines)
+        check(body == theirs.split("All rights reserved.\n\n", 1)[1].rstrip("\n"),
+              "copyright holds the text of ISA-L's LICENSE")
     check(head.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
           "copyright names its format on its first line")
     check(re.search(r"^Upstream-Name: rexx-gzip$", head, re.M) is not None, "copyright: Upstream-Name")
@@ -217,10 +230,12 @@ def deb(build, libdir, cpack):
     # The fast inflate engines, wherever the libraries need them.
     needed = run("readelf", "-d", str(build / "lib" / "libkovalt.so"),
                  str(build / "lib" / "libtamwick.so"))
-    for soname, engine in (("libdeflate.so.0", "libdeflate0"), ("libisal.so.2", "libisal2")):
-        if f"[{soname}]" in needed:
-            check(re.search(rf"(^|, ){engine}( |,|$)", depends) is not None,
-                  f"Depends names {engine}, which {soname} comes in: {depends}")
+    if "[libdeflate.so.0]" in needed:
+        check(re.search(r"(^|, )libdeflate0( |,|$)", depends) is not None,
+              f"Depends names libdeflate0, which libdeflate.so.0 comes in: {depends}")
+    # ISA-L's inflate is built into the libraries.
+    check("libisal" not in needed and "libisal" not in depends,
+          f"neither the libraries nor Depends name Debian's libisal: {depends}")
     # The libraries take their SAA calls from whichever interpreter loads them.
     check("regina" not in depends, f"Depends names no interpreter: {depends}")
 

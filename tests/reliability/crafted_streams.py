@@ -11,12 +11,8 @@ build has: kvtInflateString and DetmwkString the data or their failure
 ("2", error 40), kvtInflateFile and DetmwkFile their status, with the
 target holding exactly the full blocks that zlib decodes before the fault
 (none: not created).  Each verdict is computed here with Python's zlib.
-The one exception is the documented one: where ISA-L is built in
-($REXXGZ_ENGINES), the file readers take an ISA-L row whose data and
-CRC-32 are intact, and that gives at least a block, as ISA-L reads it,
-into a regular target that the call creates or empties.  A member that
-gives less than a block is zlib's to decide, and so is everything that
-goes to a pipe.
+The ISA-L rows hold for the file readers too: ISA-L as built here refuses
+what zlib refuses, also where the data and CRC-32 of the member are intact.
 
 A target that exists is left exactly as it was where not one full block
 decodes.
@@ -42,7 +38,6 @@ rexx_call.preload_sanitizer()
 KOVALT = rexx_call.kovalt()
 TAMWICK = rexx_call.tamwick()
 BLOCK = {f.name: f.block for f in rexx_call.FILE_READERS}
-ISAL = "ISA-L" in os.environ.get("REXXGZ_ENGINES", "").split(",")
 
 
 # -- zlib's verdicts ----------------------------------------------------------
@@ -166,12 +161,6 @@ def call_file(function, source, target):
     return value == (b"0" if function == "kvtInflateFile" else b"")
 
 
-def isal_reading_stands(row):
-    """The rows where ISA-L's reading stands in a regular target: data and
-    CRC-32 intact, a block or more."""
-    return row == "incomplete code, more than a block, trailer of its data"
-
-
 def call_into_fifo(function, source, fifo):
     """The file reader from `source` into a FIFO that is drained as it is
     written: the verdict and the bytes that came through."""
@@ -285,23 +274,18 @@ class CraftedStreams(unittest.TestCase):
                         ok = through_fifo(function, member, target)
                     else:
                         ok = call_file(function, source, target)
-                    if ISAL and isal_reading_stands(name):
-                        self.assertTrue(ok, "ISA-L's reading, confirmed by the CRC-32")
-                        with open(target, "rb") as f:
-                            self.assertEqual(f.read(), LONG_A)
-                        continue
                     self.check_file_reader(function, member, ok, target, before)
 
     def test_file_readers_into_the_null_device_as_into_a_file(self):
         """/dev/null keeps nothing and so is read as a regular target is:
-        the same verdict on every row, ISA-L's reading included."""
+        the same verdict on every row."""
         source = path("source.gz")
         for name, member, _ in ROWS:
             for function in BLOCK:
                 with self.subTest(row=name, reader=function):
                     with open(source, "wb") as f:
                         f.write(member)
-                    want_ok = file_verdict(member)[0] or (ISAL and isal_reading_stands(name))
+                    want_ok = file_verdict(member)[0]
                     self.assertEqual(call_file(function, source, "/dev/null"), want_ok)
 
     def test_file_readers_into_a_pipe_give_zlibs_verdict(self):

@@ -8,7 +8,9 @@ interpreter loads it.
 LIST, the inflate engines the build found (comma-separated, as CMake reports
 them: zlib, libdeflate, ISA-L), says which engine libraries it may need: one
 the build did not take is a fault, and so is libdeflate missing where the
-build took it (the string readers run on it)."""
+build took it (the string readers run on it).  ISA-L's inflate is built
+into the library, so a library that needs Debian's libisal is a fault
+whatever the build took."""
 
 import os
 import re
@@ -37,8 +39,9 @@ def needed_libraries(path):
     return re.findall(r"=> (/\S+)", out)
 
 
-# The library file of each fast engine, as the loader names it.
-ENGINE_FILES = {"libdeflate": "libdeflate.so.", "ISA-L": "libisal.so."}
+# The library file of each fast engine, as the loader names it; libisal is
+# Debian's ISA-L, which no build takes.
+ENGINE_FILES = {"libdeflate": "libdeflate.so.", "libisal": "libisal.so."}
 
 
 def engine_problems(libraries, engines):
