@@ -2,7 +2,7 @@
 #   libdeflate (whole buffers): the string readers; REXXGZ_HAVE_LIBDEFLATE,
 #     where Debian's library is found; the Windows DLLs build it here from
 #     its fetched source (cmake/Libdeflate.cmake) and link it in
-#   ISA-L (streaming, x86_64 Linux only): the file readers; REXXGZ_HAVE_ISAL,
+#   ISA-L (streaming, x86_64 only): the file readers; REXXGZ_HAVE_ISAL,
 #     built here from its fetched source (cmake/Isal.cmake)
 # -DREXXGZ_FAST_ENGINES=OFF builds on zlib alone.
 option(REXXGZ_FAST_ENGINES "Use libdeflate and ISA-L where they are found" ON)
@@ -32,10 +32,13 @@ elseif(REXXGZ_FAST_ENGINES)
     list(APPEND REXXGZ_ENGINES "libdeflate")
   endif()
 endif()
-if(REXXGZ_FAST_ENGINES AND NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+if(REXXGZ_FAST_ENGINES AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   include(cmake/Isal.cmake)
   if(TARGET rexxgz_isal)
     list(APPEND REXXGZ_ENGINES "ISA-L")
+  elseif(WIN32)
+    # The DLLs are shipped as built: never without the engine they promise.
+    message(FATAL_ERROR "the x86_64 DLLs need ISA-L: scripts/install-deps.sh windows fetches it")
   endif()
 endif()
 message(STATUS "inflate engines: ${REXXGZ_ENGINES}")

@@ -1,10 +1,11 @@
 # ISA-L's inflate, built here from Debian's source package with our patches
 # (cmake/isal/*.patch), into the static library rexxgz_isal that both
-# packages link: x86_64 Linux only.
+# packages link: x86_64 only, Linux and Windows (cross-built with mingw-w64;
+# nasm writes win64 objects there).
 #
 # scripts/install-deps.sh fetches the source once, with apt, into
-# REXXGZ_SOURCES (scripts/fetch-debian-source.sh; Engines.cmake).  Configuring copies the
-# parts that inflate and its CRC-32 need into the build folder and applies
+# REXXGZ_SOURCES (scripts/fetch-debian-source.sh; Engines.cmake).
+# Configuring copies the parts that inflate and its CRC-32 need into the build folder and applies
 # the patches there, so the fetched tree stays pristine; a changed patch
 # makes CMake do it again.  Only the inflate code, the decoder's assembly
 # and its run-time dispatch, and the CRC code go in: no deflate, no erasure
@@ -76,12 +77,17 @@ set(isal_asm
 
 # nasm runs as its own command, away from the compile options that the
 # project sets for C and C++.  Level 10: nasm 2.16 assembles AVX-512.
+if(WIN32)
+  set(isal_format win64)
+else()
+  set(isal_format elf64)
+endif()
 set(isal_objects)
 foreach(src ${isal_asm})
   string(REPLACE "/" "_" name ${src})
   set(object ${isal_tree}/obj/${name}.o)
   add_custom_command(OUTPUT ${object}
-    COMMAND ${NASM_PROGRAM} -f elf64 -DAS_FEATURE_LEVEL=10 -DHAVE_AS_KNOWS_AVX512
+    COMMAND ${NASM_PROGRAM} -f ${isal_format} -DAS_FEATURE_LEVEL=10 -DHAVE_AS_KNOWS_AVX512
             -I${isal_tree}/include/ -I${isal_tree}/igzip/ -I${isal_tree}/crc/
             -MD ${object}.d -o ${object} ${isal_tree}/${src}
     DEPENDS ${isal_tree}/${src} ${stamp_file}

@@ -37,4 +37,4 @@ target_link_libraries(rexxgz_libdeflate INTERFACE rexxgz_libdeflate_code)
 target_compile_definitions(rexxgz_libdeflate INTERFACE REXXGZ_HAVE_LIBDEFLATE)
 list(APPEND REXXGZ_ENGINES "libdeflate")
 # Its licence travels with the DLLs (Windows.cmake installs it).
-set(LIBDEFLATE_LICENSE ${LIBDEFLATE_SOURCE_DIR}/COPYING)
+set(LIBDEFLATE_LICENCE ${LIBDEFLATE_SOURCE_DIR}/COPYING)

@@ -61,8 +61,11 @@ endif()
 file(WRITE ${CMAKE_BINARY_DIR}/zlib-LICENSE.txt "${zlib_notice}\n")
 install(FILES ${CMAKE_BINARY_DIR}/zlib-LICENSE.txt DESTINATION .)
 # So does each fast engine's, from the source it was built from.
-if(LIBDEFLATE_LICENSE)
-  install(FILES ${LIBDEFLATE_LICENSE} DESTINATION . RENAME libdeflate-LICENSE.txt)
+if(TARGET rexxgz_libdeflate)
+  install(FILES ${LIBDEFLATE_LICENCE} DESTINATION . RENAME libdeflate-LICENSE.txt)
+endif()
+if(TARGET rexxgz_isal)
+  install(FILES ${ISAL_LICENCE} DESTINATION . RENAME isa-l-LICENSE.txt)
 endif()
 install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY examples/ DESTINATION examples
