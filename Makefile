@@ -11,7 +11,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all deps build demo check check-zlib check-large check-oorexx bench fuzz check-asan check-tsan check-i386 \
         libraries package check-package install uninstall clean \
-        windows-deps windows check-windows package-windows
+        windows-deps windows check-windows package-windows bench-windows
 
 all: build
 
@@ -129,6 +129,15 @@ check-windows: windows-deps
 	  cmake --build $(BUILD)/windows-$(a) -j $(JOBS) && \
 	  scripts/wine-prefix.sh $(BUILD)/wine && \
 	  ctest --test-dir $(BUILD)/windows-$(a) --output-on-failure -j $(WINE_JOBS) -LE linux_only &&) true
+
+# make bench-windows: the time of one call of kvtInflateFile and of
+# kvtInflateString, the DLLs under Regina for Windows in wine against the
+# Linux build of $(BUILD) under Regina for Linux, on the same files in one
+# run (bench/windows.sh); the table also goes to $(BUILD)/bench/windows.csv.
+bench-windows: build windows
+	@scripts/wine-prefix.sh $(BUILD)/wine
+	@JOBS=$(JOBS) scripts/build-regina-windows.sh $(REGINA_WINDOWS_SOURCES) $(BUILD)/regina-windows
+	@bench/windows.sh $(BUILD) $(BUILD)/regina-windows $(BUILD)/wine
 
 package-windows: windows
 	$(foreach a,$(WINDOWS_ARCHES),(cd $(BUILD)/windows-$(a) && cpack) &&) true
