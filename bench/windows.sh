@@ -42,14 +42,16 @@ for arch in x86_64 i686; do
     systems+=("$arch")
 done
 
-# Text of 64 KiB, 1 MiB and 64 MiB, gzip -6; enough calls that they take some seconds,
-# beside which the start of a process under wine (0.2 to 0.5 s) is small.
+# Text of 64 KiB, 1 MiB and 64 MiB, gzip -6; enough calls (1 GiB of data,
+# at most 4096 calls) that they take some seconds, beside which the start
+# of a process under wine (0.2 to 0.5 s) is small.
 files=()
 for size in 65536 1048576 67108864; do
     "$build/bin/rexxgz_bench" --write-data "$work/text-$size" --data text --size "$size"
     gzip -6 -c "$work/text-$size" >"$work/text-$size.gz"
     rm "$work/text-$size"
-    files+=("text-$size.gz:$size:$(( 1073741824 / size ))")
+    calls=$(( 1073741824 / size ))
+    files+=("text-$size.gz:$size:$(( calls < 4096 ? calls : 4096 ))")
 done
 
 # The wall-clock seconds of per_call.rexx under one system.
