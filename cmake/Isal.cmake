@@ -9,8 +9,9 @@
 # the patches there, so the fetched tree stays pristine; a changed patch
 # makes CMake do it again.  Only the inflate code, the decoder's assembly
 # and its run-time dispatch, and the CRC code go in: no deflate, no erasure
-# codes.  Sets ISAL_INCLUDE_DIR (<isa-l/...> headers), ISAL_LIBRARY and
-# ISAL_LICENCE (ISA-L's licence, as the fetched source has it).
+# codes.  Sets ISAL_INCLUDE_DIR (<isa-l/...> headers), ISAL_LIBRARY,
+# ISAL_LICENCE (ISA-L's licence, as the fetched source has it), and the
+# parts of the library: ISAL_C_SOURCES, ISAL_C_INCLUDES, ISAL_ASM_OBJECTS.
 
 set(ISAL_DEBIAN_VERSION 2.30.0-5)
 set(isal_fetched ${REXXGZ_SOURCES}/libisal-${ISAL_DEBIAN_VERSION})
@@ -28,7 +29,8 @@ if(NOT NASM_PROGRAM OR NOT PATCH_PROGRAM)
 endif()
 
 # Applied in this order.
-set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch)
+set(isal_patches zlib-code-rules.patch refused-distance-output.patch output-before-an-error.patch
+                 last-literals.patch fixed-tables-kept.patch)
 set(isal_tree ${CMAKE_BINARY_DIR}/isal-${ISAL_DEBIAN_VERSION})
 set(stamp_text "${isal_fetched}")
 foreach(p ${isal_patches})
@@ -105,9 +107,19 @@ target_include_directories(rexxgz_isal INTERFACE ${isal_tree}/api)
 # ISA-L's C files keep its own warnings, -Wall and no more, as its build has
 # them (our patches to them included); inflate_alone.c is held to ours.
 set_source_files_properties(${isal_c} PROPERTIES COMPILE_OPTIONS -Wno-extra)
+# The copy lies in the build folder, which the libraries must not name: the
+# debugging data name its files as ISA-L's source does.  The sanitizers'
+# messages would name them in full, so the sanitizer builds leave ISA-L's C
+# as it is; the fuzz targets compile it with AddressSanitizer and UBSan.
+target_compile_options(rexxgz_isal PRIVATE -ffile-prefix-map=${isal_tree}/=
+                       $<$<BOOL:${SANITIZE}>:-fno-sanitize=all>)
 target_compile_definitions(rexxgz_isal PRIVATE AS_FEATURE_LEVEL=10 HAVE_AS_KNOWS_AVX512
                            INTERFACE REXXGZ_HAVE_ISAL)
 
 set(ISAL_INCLUDE_DIR ${isal_tree}/api)
 set(ISAL_LIBRARY $<TARGET_FILE:rexxgz_isal>)
 set(ISAL_LICENCE ${isal_tree}/LICENSE)
+# For the fuzz targets, which compile the C themselves, with coverage.
+set(ISAL_C_SOURCES ${isal_c} ${CMAKE_CURRENT_LIST_DIR}/isal/inflate_alone.c)
+set(ISAL_C_INCLUDES ${isal_tree}/include ${isal_tree}/igzip)
+set(ISAL_ASM_OBJECTS ${isal_objects})

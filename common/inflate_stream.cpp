@@ -106,11 +106,17 @@ bool inflate_start(InflateStream* s, [[maybe_unused]] Engine engine)
 {
 #if defined(REXXGZ_HAVE_ISAL)
     if (engine == Engine::isal) {
-        if (!s->isal)
+        // A state kept from the stream before is reset, not set up anew,
+        // so that the tables of the fixed codes in it stay: copying them
+        // costs a short member more than decoding it does.
+        if (s->isal) {
+            isal_inflate_reset(isal_state(s));
+        } else {
             s->isal.reset(static_cast<unsigned char*>(std::malloc(sizeof(inflate_state))));
-        if (!s->isal)
-            return false;
-        isal_inflate_init(isal_state(s));
+            if (!s->isal)
+                return false;
+            isal_inflate_init(isal_state(s));
+        }
         isal_state(s)->crc_flag = ISAL_GZIP_NO_HDR;  // keeps the CRC-32 of the output
         isal_state(s)->hist_bits = 15;
         s->engine = Engine::isal;

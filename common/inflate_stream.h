@@ -31,7 +31,8 @@ constexpr Engine kFastEngine = Engine::zlib;
 
 // What one step ended with.  `more`: the step used all its input or filled
 // all its output, and the stream goes on.  `end`: the final block is done.
-// `fault`: the data are not valid deflate data (or no memory).
+// `fault`: the data are not valid deflate data (or no memory); what this
+// step gave is still output, the last that zlib gives before the fault.
 enum class Step { more, end, fault };
 
 // One raw deflate stream in progress.

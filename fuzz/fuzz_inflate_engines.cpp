@@ -9,12 +9,13 @@
 // deflate data, goes in pieces of 1 byte to 64 KiB and comes out in buffers
 // of 1 byte to 256 KiB, the sizes drawn from those bits and the input's
 // length, the same for the whole stream where bit 2 is clear, another for
-// each step where it is set.  The fast engine must give zlib's verdict,
-// every byte, and at a refusal exactly the bytes zlib gives before it
-// (engine_feed.h).  The reader then must give the same result and the same
-// target on both engines, and on the fast engine the same from a pipe as
-// from a file.  The source is a memory file (memfd) reached as
-// /proc/self/fd/N; the target a regular file of a temporary folder.
+// each step where it is set; twice, on one stream of the engine started
+// again in between.  The fast engine must give zlib's verdict, every byte,
+// and at a refusal exactly the bytes zlib gives before it (engine_feed.h).
+// The reader then must give the same result and the same target on both
+// engines, and on the fast engine the same from a pipe as from a file.  The
+// source is a memory file (memfd) reached as /proc/self/fd/N; the target a
+// regular file of a temporary folder.
 #include "engine_feed.h"
 #include "fuzz_call.h"
 #include "gunzip_file.h"
@@ -164,11 +165,17 @@ void compare_engines(const std::string& deflate, uint8_t how)
 {
     const uint64_t seed = (uint64_t{how} << 32 | deflate.size()) * 0x9E3779B97F4A7C15u;
     const bool each_step = (how & 4) != 0;
-    const reftest::Decoded fast = reftest::decode_in_pieces(
-        rexxgz::kFastEngine, deflate, sizes(seed, 16, each_step), sizes(~seed, 18, each_step));
     const reftest::Decoded zlib = reftest::zlib_reading(deflate);
-    if (const char* difference = reftest::engines_differ(fast, zlib))
-        fuzzcall::fail(difference);
+    // Twice on one stream of the engine, started again in between as for
+    // the next member: the second reading starts with what the first left.
+    rexxgz::InflateStream kept;
+    for (int reading = 0; reading < 2; reading++) {
+        const reftest::Decoded fast =
+            reftest::decode_in_pieces(rexxgz::kFastEngine, deflate, sizes(seed + reading, 16, each_step),
+                                      sizes(~seed, 18, each_step), &kept);
+        if (const char* difference = reftest::engines_differ(fast, zlib))
+            fuzzcall::fail(difference);
+    }
 }
 
 std::string member_around(const std::string& deflate)

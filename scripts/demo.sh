@@ -24,7 +24,7 @@ step() {
     fi
 }
 
-step "installing what is missing of cmake, g++, make, zlib, libdeflate, ISA-L, Regina" \
+step "installing what is missing of cmake, g++, make, zlib, libdeflate, Regina, nasm and ISA-L's source" \
     "$here/scripts/install-deps.sh" build
 # A build folder that make check has set up keeps its tests.
 configure=(cmake -S "$here" -B "$build")

@@ -52,8 +52,11 @@ echo "fetch-debian-source: $source $version from $uri $release" >&2
 "${apt[@]}" update >&2
 (cd "$cache/download" && "${apt[@]}" source --download-only "$source=$version" >&2)
 
-# dpkg-source checks the files against the .dsc; it unpacks into a fresh
-# folder, which then takes the final name in one step.
+# dpkg-source checks the files against the .dsc and unpacks into a fresh
+# folder, which then takes the final name in one step.  It warns that it
+# cannot check the maintainer's signature of the .dsc (that needs the large
+# debian-keyring package): apt has checked every file against the
+# archive's signed index already.
 rm -rf "$unpacked.new"
 dpkg-source --no-copy -x "$cache/download/${source}_${version#*:}.dsc" "$unpacked.new" >&2
 touch "$unpacked.new/.unpacked"

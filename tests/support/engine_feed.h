@@ -33,11 +33,15 @@ struct Decoded {
 // The next piece's size, more than 0.
 using NextSize = std::function<size_t()>;
 
+// `kept`: a stream to start again, as a reader does for each member, so
+// that what an engine keeps from one stream to the next is tried too (none:
+// a new one).
 inline Decoded decode_in_pieces(rexxgz::Engine engine, const std::string& in, const NextSize& in_piece,
-                                const NextSize& out_piece)
+                                const NextSize& out_piece, rexxgz::InflateStream* kept = nullptr)
 {
     Decoded d;
-    rexxgz::InflateStream s;
+    rexxgz::InflateStream fresh;
+    rexxgz::InflateStream& s = kept ? *kept : fresh;
     if (!rexxgz::inflate_start(&s, engine)) {
         d.verdict = Verdict::fault;
         return d;
