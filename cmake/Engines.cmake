@@ -8,9 +8,10 @@
 option(REXXGZ_FAST_ENGINES "Use libdeflate and ISA-L where they are found" ON)
 
 # Where scripts/fetch-debian-source.sh puts the engines' source packages.
-if(DEFINED ENV{REXXGZ_SOURCES})
+# As the script takes it: an empty variable is unset.
+if(NOT "$ENV{REXXGZ_SOURCES}" STREQUAL "")
   set(default_sources $ENV{REXXGZ_SOURCES})
-elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(default_sources $ENV{XDG_CACHE_HOME}/rexx-gzip/sources)
 else()
   set(default_sources $ENV{HOME}/.cache/rexx-gzip/sources)
