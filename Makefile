@@ -11,7 +11,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all deps build demo check check-zlib check-large check-oorexx bench fuzz check-asan check-tsan check-i386 \
         libraries package check-package install uninstall clean \
-        windows-deps windows check-windows package-windows
+        windows-deps windows check-windows package-windows bench-windows
 
 all: build
 
@@ -99,9 +99,10 @@ uninstall:
 # test programs against our test host, and the REXX-level tests under Regina
 # 3.9.5 for Windows, built once per build folder from REGINA_WINDOWS_SOURCES
 # into $(BUILD)/regina-windows, and compared with Regina for Linux and the
-# Linux libraries of $(BUILD)/linux-reference.  Wine starts many programs at
-# once unreliably: WINE_JOBS tests at a time, in a session of the prefix
-# that scripts/wine-prefix.sh starts and keeps between them.
+# Linux libraries of $(BUILD)/linux-reference, built on zlib alone.  Wine
+# starts many programs at once unreliably: WINE_JOBS tests at a time, in a
+# session of the prefix that scripts/wine-prefix.sh starts and keeps
+# between them.
 # package-windows makes $(BUILD)/windows-ARCH/rexx-gzip-VERSION-windows-ARCH.zip.
 WINDOWS_ARCHES := x86_64 i686
 REGINA_WINDOWS_SOURCES ?= ../shared/regina-windows
@@ -119,7 +120,7 @@ windows: windows-deps
 check-windows: windows-deps
 	@scripts/wine-prefix.sh $(BUILD)/wine
 	@JOBS=$(JOBS) scripts/build-regina-windows.sh $(REGINA_WINDOWS_SOURCES) $(BUILD)/regina-windows
-	cmake -S . -B $(BUILD)/linux-reference -DBUILD_TESTING=OFF
+	cmake -S . -B $(BUILD)/linux-reference -DBUILD_TESTING=OFF -DREXXGZ_FAST_ENGINES=OFF
 	cmake --build $(BUILD)/linux-reference -j $(JOBS) --target kovalt tamwick
 	$(foreach a,$(WINDOWS_ARCHES),$(call windows_configure,$(a),-DWINDOWS_TESTS=ON \
 	  -DWINE_PREFIX=$(abspath $(BUILD)/wine) \
@@ -128,6 +129,15 @@ check-windows: windows-deps
 	  cmake --build $(BUILD)/windows-$(a) -j $(JOBS) && \
 	  scripts/wine-prefix.sh $(BUILD)/wine && \
 	  ctest --test-dir $(BUILD)/windows-$(a) --output-on-failure -j $(WINE_JOBS) -LE linux_only &&) true
+
+# make bench-windows: the time of one call of kvtInflateFile and of
+# kvtInflateString, the DLLs under Regina for Windows in wine against the
+# Linux build of $(BUILD) under Regina for Linux, on the same files in one
+# run (bench/windows.sh); the table also goes to $(BUILD)/bench/windows.csv.
+bench-windows: build windows
+	@scripts/wine-prefix.sh $(BUILD)/wine
+	@JOBS=$(JOBS) scripts/build-regina-windows.sh $(REGINA_WINDOWS_SOURCES) $(BUILD)/regina-windows
+	@bench/windows.sh $(BUILD) $(BUILD)/regina-windows $(BUILD)/wine
 
 package-windows: windows
 	$(foreach a,$(WINDOWS_ARCHES),(cd $(BUILD)/windows-$(a) && cpack) &&) true

@@ -1,10 +1,11 @@
 # ISA-L's inflate, built here from Debian's source package with our patches
 # (cmake/isal/*.patch), into the static library rexxgz_isal that both
-# packages link: x86_64 Linux only.
+# packages link: x86_64 only, Linux and Windows (cross-built with mingw-w64;
+# nasm writes win64 objects there).
 #
 # scripts/install-deps.sh fetches the source once, with apt, into
-# REXXGZ_SOURCES (scripts/fetch-debian-source.sh).  Configuring copies the
-# parts that inflate and its CRC-32 need into the build folder and applies
+# REXXGZ_SOURCES (scripts/fetch-debian-source.sh; Engines.cmake).
+# Configuring copies the parts that inflate and its CRC-32 need into the build folder and applies
 # the patches there, so the fetched tree stays pristine; a changed patch
 # makes CMake do it again.  Only the inflate code, the decoder's assembly
 # and its run-time dispatch, and the CRC code go in: no deflate, no erasure
@@ -13,16 +14,6 @@
 # parts of the library: ISAL_C_SOURCES, ISAL_C_INCLUDES, ISAL_ASM_OBJECTS.
 
 set(ISAL_DEBIAN_VERSION 2.30.0-5)
-# As scripts/fetch-debian-source.sh takes it: an empty variable is unset.
-if(NOT "$ENV{REXXGZ_SOURCES}" STREQUAL "")
-  set(default_sources $ENV{REXXGZ_SOURCES})
-elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-  set(default_sources $ENV{XDG_CACHE_HOME}/rexx-gzip/sources)
-else()
-  set(default_sources $ENV{HOME}/.cache/rexx-gzip/sources)
-endif()
-set(REXXGZ_SOURCES ${default_sources} CACHE PATH
-    "Where scripts/fetch-debian-source.sh put the Debian source packages")
 set(isal_fetched ${REXXGZ_SOURCES}/libisal-${ISAL_DEBIAN_VERSION})
 if(NOT EXISTS ${isal_fetched}/.unpacked)
   message(WARNING "ISA-L ${ISAL_DEBIAN_VERSION}'s source is not in ${isal_fetched}: the file "
@@ -88,12 +79,17 @@ set(isal_asm
 
 # nasm runs as its own command, away from the compile options that the
 # project sets for C and C++.  Level 10: nasm 2.16 assembles AVX-512.
+if(WIN32)
+  set(isal_format win64)
+else()
+  set(isal_format elf64)
+endif()
 set(isal_objects)
 foreach(src ${isal_asm})
   string(REPLACE "/" "_" name ${src})
   set(object ${isal_tree}/obj/${name}.o)
   add_custom_command(OUTPUT ${object}
-    COMMAND ${NASM_PROGRAM} -f elf64 -DAS_FEATURE_LEVEL=10 -DHAVE_AS_KNOWS_AVX512
+    COMMAND ${NASM_PROGRAM} -f ${isal_format} -DAS_FEATURE_LEVEL=10 -DHAVE_AS_KNOWS_AVX512
             -I${isal_tree}/include/ -I${isal_tree}/igzip/ -I${isal_tree}/crc/
             -MD ${object}.d -o ${object} ${isal_tree}/${src}
     DEPENDS ${isal_tree}/${src} ${stamp_file}

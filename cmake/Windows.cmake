@@ -1,6 +1,6 @@
 # The Windows configuration, cross-compiled with a toolchain file of
 # cmake/toolchains: kovalt.dll and tamwick.dll, each a single file with
-# zlib linked in.  WINDOWS_TESTS adds the tests that run under wine.
+# zlib and the fast engines (cmake/Engines.cmake) linked in.  WINDOWS_TESTS adds the tests that run under wine.
 option(WINDOWS_TESTS "Build the Windows tests (tests/windows), run under wine" OFF)
 
 if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
@@ -72,6 +72,13 @@ if(NOT zlib_notice)
 endif()
 file(WRITE ${CMAKE_BINARY_DIR}/zlib-LICENSE.txt "${zlib_notice}\n")
 install(FILES ${CMAKE_BINARY_DIR}/zlib-LICENSE.txt DESTINATION .)
+# So does each fast engine's, from the source it was built from.
+if(TARGET rexxgz_libdeflate)
+  install(FILES ${LIBDEFLATE_LICENCE} DESTINATION . RENAME libdeflate-LICENSE.txt)
+endif()
+if(TARGET rexxgz_isal)
+  install(FILES ${ISAL_LICENCE} DESTINATION . RENAME isa-l-LICENSE.txt)
+endif()
 install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY examples/ DESTINATION examples
         FILES_MATCHING PATTERN "*.rexx" PATTERN "*.txt" PATTERN "CMakeLists.txt" EXCLUDE)

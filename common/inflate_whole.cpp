@@ -5,7 +5,9 @@
 
 #if defined(REXXGZ_HAVE_LIBDEFLATE)
 #include <libdeflate.h>
+#if !defined(_WIN32)
 #include <sys/mman.h>
+#endif
 
 #include <atomic>
 #include <cstdint>

@@ -22,8 +22,8 @@ namespace rexxgz {
 // and the length modulo 2^32 of exactly that output.  False otherwise, with
 // out[] in any state: the caller then decides with zlib.  A stream of
 // stored blocks alone is always declined: zlib copies it faster than its
-// CRC-32 could be checked.  A build without the engine (Windows, and
-// -DREXXGZ_FAST_ENGINES=OFF) always declines.
+// CRC-32 could be checked.  A build without the engine
+// (-DREXXGZ_FAST_ENGINES=OFF) always declines.
 bool inflate_whole(const unsigned char* in, size_t in_size, unsigned char* out,
                    size_t out_size, size_t* produced);
 

@@ -19,7 +19,8 @@
 #                           check-i386); adds the i386 architecture to dpkg first
 #   install-deps.sh windows what the Windows DLLs and their tests under wine
 #                           need (make windows, make check-windows); adds the
-#                           i386 architecture to dpkg first, for wine32
+#                           i386 architecture to dpkg first, for wine32; then
+#                           fetches libdeflate's and ISA-L's source packages
 set -eu
 
 build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
@@ -38,10 +39,11 @@ i386=(g++-i686-linux-gnu patchelf zlib1g-dev:i386 libdeflate-dev:i386 libgtest-d
       libc6-dbg:i386 libtinfo6:i386 libffi8:i386 libexpat1:i386)
 # With what cross-building Regina for Windows needs (patch, and Linux regina
 # to run its resource script), Linux builds of the packages to compare
-# against, and python3-pefile to read the DLLs' version resource.
+# against, python3-pefile to read the DLLs' version resource, and what
+# fetching, unpacking and building the engines' Debian source packages needs.
 windows=(cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
          regina-rexx libregina3-dev libgtest-dev binutils wine wine64 wine32:i386 python3
-         python3-pefile gzip patch)
+         python3-pefile gzip patch nasm dpkg-dev xz-utils debian-archive-keyring)
 
 mode=${1:-test}
 case "$mode" in
@@ -57,13 +59,18 @@ case "$mode" in
 esac
 
 # The source packages the build makes libraries of: fetched once, as the
-# user who runs this (no root needed), into their cache folder.
+# user who runs this (no root needed), into their cache folder.  The Windows
+# DLLs link both engines in: libdeflate for both architectures, ISA-L for
+# x86_64.
 fetch_sources() {
     case "$mode" in
         build|test|bench|package|lint)
             if $amd64; then
                 "$(dirname "$0")/fetch-debian-source.sh" libisal 2.30.0-5 >/dev/null
             fi ;;
+        windows)
+            "$(dirname "$0")/fetch-debian-source.sh" libdeflate 1.14-1 >/dev/null
+            "$(dirname "$0")/fetch-debian-source.sh" libisal 2.30.0-5 >/dev/null ;;
     esac
 }
 

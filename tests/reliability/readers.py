@@ -23,6 +23,7 @@ import file_kinds
 import members
 import rexx_call
 from deflate_bits import INCOMPLETE_CODES, Bits, incomplete_code_block
+from reader_rows import flipped, gz, words
 
 rexx_call.preload_sanitizer()
 
@@ -36,27 +37,6 @@ KEEP = b"keep me"
 
 def path(name):
     return rexx_call.scratch(name)
-
-
-def words(n, seed):
-    """Text of pseudo-random words: it compresses as prose does, so that a
-    changed byte is found only some way on."""
-    rng = random.Random(seed)
-    vocabulary = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
-                  for _ in range(3000)]
-    out = bytearray()
-    while len(out) < n:
-        out += rng.choice(vocabulary) + (b"\n" if rng.random() < 0.1 else b" ")
-    return bytes(out[:n])
-
-
-def gz(data, level=6):
-    c = zlib.compressobj(level, zlib.DEFLATED, 31)
-    return c.compress(data) + c.flush()
-
-
-def flipped(data, at, mask=0x55):
-    return data[:at] + bytes([data[at] ^ mask]) + data[at + 1:]
 
 
 def inflate_exact(data, out):

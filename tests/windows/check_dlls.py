@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""check_dlls.py --objdump TOOL --arch ARCH (--dll DLL NAME...)...: reads
-the export and import tables of each DLL with objdump: exactly its NAMEs,
-undecorated, at the ordinals 1, 2, ... in the order given, and ooRexx's
-package entry RexxGetPackage after them; imports from Windows alone (no
-zlib1.dll, no DLL of the compiler's).  On i686 every export must be
+"""check_dlls.py --objdump TOOL --arch ARCH --engines LIST (--dll DLL
+NAME...)...: reads the export and import tables of each DLL with objdump:
+exactly its NAMEs, undecorated, at the ordinals 1, 2, ... in the order
+given, and ooRexx's package entry RexxGetPackage after them; imports from
+Windows alone (no zlib1.dll, no DLL of the compiler's).  Each engine of
+LIST (zlib,libdeflate,ISA-L) is linked in: its entry is in the DLL's
+symbol table, and no other engine's is.  On i686 every export must be
 __stdcall: each return of the NAMEs pops the 20 bytes of the five arguments
 (ret $0x14), and RexxGetPackage, which takes none, pops nothing.
 """
@@ -17,6 +19,9 @@ import sys
 PACKAGE_ENTRY = "RexxGetPackage"
 # What a DLL may import: Windows itself and its C run time.
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+# A function that each engine's code holds, as the symbol table names it.
+ENGINE_ENTRIES = {"zlib": "inflate", "libdeflate": "libdeflate_deflate_decompress_ex",
+                  "ISA-L": "isal_inflate"}
 
 
 def objdump(tool, *args):
@@ -65,6 +70,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--arch", required=True)
+    parser.add_argument("--engines", required=True, help="the engines linked in, as a,b,c")
     parser.add_argument("--dll", nargs="+", action="append", required=True,
                         metavar=("DLL", "NAME"), help="a DLL and its export names in ordinal order")
     args = parser.parse_args()
@@ -87,6 +93,11 @@ def main():
             faults.append(f"{base}: imports {unexpected}")
         if args.arch == "i686":
             faults += [f"{base}: {f}" for f in stdcall_faults(args.objdump, dll, own)]
+        symbols = set(re.findall(r"\(nx 0\) 0x[0-9a-f]+ _?(\w+)$", objdump(args.objdump, "-t", dll),
+                                 re.MULTILINE))
+        linked = {e for e, entry in ENGINE_ENTRIES.items() if entry in symbols}
+        if linked != set(args.engines.split(",")):
+            faults.append(f"{base}: links the engines {sorted(linked)}, not {args.engines}")
     for fault in faults:
         print("check_dlls:", fault)
     print(f"{len(args.dll) - len({f.split(':')[0] for f in faults})} passed, "

@@ -2,7 +2,8 @@
 """Makes the Windows zip with cpack into a scratch folder and reads it: one
 top folder holding kovalt.dll and tamwick.dll (stripped, with the same six
 exports), README.md, LICENSE when the sources have one, every document of
-docs/ and every example of examples/; each DLL with a version resource
+docs/ and every example of examples/, and the licence notice of each
+engine linked in (zlib, and those --engines names); each DLL with a version resource
 (read with pefile) naming the product, the DLL, the version of the build,
 the copyright and the licence."""
 import argparse
@@ -12,6 +13,17 @@ import sys
 import zipfile
 
 import pefile
+
+# The licence notice in the zip of each engine that can be linked in, and
+# words that only that notice holds.
+NOTICES = {
+    "zlib": ("zlib-LICENSE.txt", ("Jean-loup Gailly and Mark Adler", "not be misrepresented",
+                                  "madler@alumni.caltech.edu")),
+    "libdeflate": ("libdeflate-LICENSE.txt", ("Copyright 2016 Eric Biggers",
+                                              "Permission is hereby granted")),
+    "ISA-L": ("isa-l-LICENSE.txt", ("Intel Corporation",
+                                    "Redistribution and use in source and binary forms")),
+}
 
 
 def version_faults(path, version):
@@ -56,7 +68,9 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--engines", required=True, help="the engines linked in, as a,b,c")
     args = parser.parse_args()
+    notices = [NOTICES[e] for e in args.engines.split(",")]
     source = pathlib.Path(args.source)
     scratch = pathlib.Path(args.scratch)
     subprocess.run([args.cpack, "--config", f"{args.build}/CPackConfig.cmake", "-B", scratch],
@@ -68,8 +82,8 @@ def main():
     with zipfile.ZipFile(zips[0]) as z:
         names = {n for n in z.namelist() if not n.endswith("/")}
         top = {n.split("/", 1)[0] for n in names}
-        expected = {"kovalt.dll", "tamwick.dll", "QUICKSTART.txt", "README.md", "LICENSE",
-                    "zlib-LICENSE.txt"}
+        expected = {"kovalt.dll", "tamwick.dll", "QUICKSTART.txt", "README.md", "LICENSE"}
+        expected |= {name for name, _ in notices}
         expected |= {f"docs/{p.name}" for p in (source / "docs").glob("*.md")}
         expected |= {f"examples/{p.name}" for p in (source / "examples").iterdir()
                      if p.suffix in (".rexx", ".txt") and p.name != "CMakeLists.txt"}
@@ -80,11 +94,10 @@ def main():
         if inside != expected:
             faults.append(f"missing {sorted(expected - inside)}, unexpected {sorted(inside - expected)}")
         z.extractall(scratch / "unpacked")
-    notice = scratch / "unpacked" / zips[0].stem / "zlib-LICENSE.txt"
-    if notice.exists() and not all(words in notice.read_text() for words in
-                                   ("Jean-loup Gailly and Mark Adler", "not be misrepresented",
-                                    "madler@alumni.caltech.edu")):
-        faults.append("zlib-LICENSE.txt does not hold zlib's licence notice")
+    for name, words in notices:
+        notice = scratch / "unpacked" / zips[0].stem / name
+        if notice.exists() and not all(w in notice.read_text() for w in words):
+            faults.append(f"{name} does not hold its engine's licence notice")
     for dll in ("kovalt.dll", "tamwick.dll"):
         path = scratch / "unpacked" / zips[0].stem / dll
         if not path.exists():

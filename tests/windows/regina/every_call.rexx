@@ -84,6 +84,27 @@ do while calls \== ''
 end
 say 'e.gz' show(stream('e.gz', 'c', 'query exists') == '')
 
+/* The four readers on the inputs that rows.txt names (same_as_linux.py
+   writes them: tests/support/reader_rows.py), where the fast engines and
+   zlib could part ways: each file reader into a new target and into one
+   that holds "keep me", each string reader on the whole file. */
+do while lines('rows.txt') > 0
+  name = linein('rows.txt')
+  call show_call "kvtInflateFile('"name"', '"name".kvt.new')"
+  call put name'.kvt.kept', 'keep me'
+  call show_call "kvtInflateFile('"name"', '"name".kvt.kept')"
+  call show_call "DetmwkFile('"name"', '"name".tmwk.new')"
+  call put name'.tmwk.kept', 'keep me'
+  call show_call "DetmwkFile('"name"', '"name".tmwk.kept')"
+  member = get(name)
+  call show_call "kvtInflateString(get('"name"'))"
+  call put name'.kvts.out', kvtInflateString(member)
+  call show_call "DetmwkString("length(member)", get('"name"'))"
+  if error_of("DetmwkString("length(member)", get('"name"'))") = 0 then
+    call put name'.tmwks.out', DetmwkString(length(member), member)
+end
+call stream 'rows.txt', 'c', 'close'
+
 say 'kvtUnloadFuncs' show(kvtUnloadFuncs())
 say 'TmwkUnloadFuncs' show(TmwkUnloadFuncs())
 say 'after unloading' error_of("kvtDeflateString('a')") error_of("TmwkString(1, 'a')")

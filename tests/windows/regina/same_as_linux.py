@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""every_call.rexx under Regina for Linux with the Linux libraries and
-under Regina for Windows with the DLLs: the two must print the same lines
-(once the CRs of Windows's line ends are gone) and write the same files,
-byte for byte.  The one byte allowed to differ is the OS code (byte 9) of
+"""every_call.rexx under Regina for Linux with the Linux libraries (a
+build on zlib alone) and under Regina for Windows with the DLLs (on their
+fast engines), each in a folder that holds the inputs of reader_rows.py:
+the two must print the same lines (once the CRs of Windows's line ends are
+gone) and write the same files, byte for byte.  Where Python's zlib module
+reads an input to its end, both file readers' new targets under Windows
+must hold exactly its data.  The one byte allowed to differ is the OS code (byte 9) of
 the gzip files that TmwkFile writes through zlib's gzip-file writer: 03
 (Unix) on Linux, 0A on Windows, exactly.
 
@@ -16,12 +19,15 @@ import shutil
 import subprocess
 import sys
 
+import reader_rows
+
 OS_CODE = {"linux": 0x03, "windows": 0x0A}
 
 
 def run(command, folder, env):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
+    reader_rows.write(folder)
     done = subprocess.run(command, cwd=folder, env=env, capture_output=True, timeout=300)
     printed = done.stdout.replace(b"\r", b"").decode(errors="replace")
     return done.returncode, printed, done.stderr.decode(errors="replace")
@@ -67,6 +73,15 @@ def main():
             faults.append(f"{name}: {len(data['linux'])} bytes under linux and "
                           f"{len(data['windows'])} under windows differ")
         compared += 1
+    for row, data in reader_rows.ROWS:
+        want = reader_rows.whole(data)
+        if want is None:
+            continue
+        for target in (".kvt.new", ".tmwk.new"):
+            name = reader_rows.file_name(row) + target
+            path = scratch / "windows" / name
+            if not path.exists() or path.read_bytes() != want:
+                faults.append(f"{name}: not the {len(want)} bytes that Python's zlib reads")
     lines = len(linux.splitlines())
     for fault in faults:
         print("same_as_linux:", fault)
