@@ -4,6 +4,7 @@
 #include "gunzip/output.h"
 #include "gzip_format.h"
 #include "holders.h"
+#include "inflate_stream.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Decompression of a gzip file into a plain file: the one reader of both
 // packages' file functions, a decoding loop of its own on the engines of
-// inflate_stream.h.
+// inflate_stream.h (engine.h names them).
 #pragma once
 
 #include <cstddef>
 
+#include "engine.h"
 #include "file.h"
-#include "inflate_stream.h"
 #include "status.h"
 
 namespace rexxgz {

@@ -16,18 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine.h"
 #include "holders.h"
 
 namespace rexxgz {
-
-enum class Engine { zlib, isal };
-
-// The engine the file readers prefer where they may: ISA-L when built in.
-#if defined(REXXGZ_HAVE_ISAL)
-constexpr Engine kFastEngine = Engine::isal;
-#else
-constexpr Engine kFastEngine = Engine::zlib;
-#endif
 
 // What one step ended with.  `more`: the step used all its input or filled
 // all its output, and the stream goes on.  `end`: the final block is done.

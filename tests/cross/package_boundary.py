@@ -2,7 +2,7 @@
 its face.  Every source of kovalt/ and tamwick/ (their tests aside) includes
 from common/ no header but for_packages.h and, for the ooRexx table,
 oorexx_package.h; and what the face includes in turn leaves out the kept
-deflate memory and the whole-buffer engine, which only common/ may use."""
+deflate memory and the engines, which only common/ may use."""
 
 import os
 import re
@@ -14,7 +14,7 @@ COMMON = os.path.join(ROOT, "common")
 FACE = {"for_packages.h", "oorexx_package.h"}
 PACKAGES = ["kovalt", "tamwick"]
 # Headers of common/ that stay out of the face's include closure.
-PRIVATE = {"zalloc.h", "inflate_whole.h"}
+PRIVATE = {"zalloc.h", "inflate_whole.h", "inflate_stream.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 

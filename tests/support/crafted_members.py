@@ -12,7 +12,7 @@ import zlib
 import members
 import rexx_call
 from members import trailer
-from deflate_bits import Bits, dynamic_header, fixed_symbol
+from deflate_bits import Bits, dynamic_header, fixed_symbol, incomplete_code_block
 
 BLOCK = {f.name: f.block for f in rexx_call.FILE_READERS}
 
@@ -55,14 +55,9 @@ def distance_bit(bit):
     return bits.bytes()
 
 
-def incomplete_litlen(count=2):
-    """A dynamic block of `count` "a"s whose literal/length code leaves a
-    quarter of its codes unassigned."""
-    bits = Bits()
-    lit, _ = dynamic_header(bits, {97: 1, 256: 2}, {0: 1}, 257, 1, CL_TWO)
-    for sym in [97] * count + [256]:
-        bits.code(lit[sym])
-    return bits.bytes()
+# "aa" in a block whose literal/length code leaves a quarter of its codes
+# unassigned.
+INCOMPLETE_AA = incomplete_code_block("literal/length", 2)
 
 
 def end_past_data():
@@ -141,20 +136,17 @@ ROWS = [
      header() + two_a(ndist=2, overrun=2) + wrong_crc(TWO_A), "libdeflate"),
     ("unassigned distance code", header() + distance_bit(1) + wrong_crc(b"aaaa"), "libdeflate"),
     ("assigned distance code", header() + distance_bit(0) + trailer(b"aaaa"), None),
-    ("incomplete literal/length code", header() + incomplete_litlen() + wrong_crc(b"aa"),
-     "ISA-L"),
-    ("incomplete code, trailer of its data", header() + incomplete_litlen() + trailer(b"aa"),
-     "ISA-L"),
+    ("incomplete literal/length code", header() + INCOMPLETE_AA + wrong_crc(b"aa"), "ISA-L"),
+    ("incomplete code, trailer of its data", header() + INCOMPLETE_AA + trailer(b"aa"), "ISA-L"),
     ("incomplete code, more than a block, trailer of its data",
-     header() + incomplete_litlen(len(LONG_A)) + trailer(LONG_A), "ISA-L"),
+     header() + incomplete_code_block("literal/length", len(LONG_A)) + trailer(LONG_A), "ISA-L"),
     ("a block that ends at once, zeros after it", ENDS_AT_ONCE + bytes(9), "ISA-L"),
     ("a block that ends at once, junk after it", ENDS_AT_ONCE + b"junk after the data", "ISA-L"),
     ("a block that ends at once between two members",
      header() + raw(TEXT) + trailer(TEXT) + ENDS_AT_ONCE + bytes(8) +
      header() + raw(TEXT) + trailer(TEXT), "ISA-L"),
     ("a member of 44 KB, then an incomplete code with its trailer",
-     header() + raw(BIG) + trailer(BIG) + header() + incomplete_litlen() + trailer(b"aa"),
-     "ISA-L"),
+     header() + raw(BIG) + trailer(BIG) + header() + INCOMPLETE_AA + trailer(b"aa"), "ISA-L"),
     ("end of block past the data", header() + end_past_data() + trailer(b"a"), None),
     ("reserved flag 0x20", header(0x20) + raw(TEXT) + trailer(TEXT), None),
     ("reserved flag 0x80", header(0x80) + raw(TEXT) + trailer(TEXT), None),
