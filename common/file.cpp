@@ -62,8 +62,6 @@ bool open_source(const char* name, Descriptor* fd, FileIdentity* identity)
     Descriptor opened(open_file(name, O_RDONLY, &inherited, &created));
     if (!opened.valid() || !file_system::identify(opened.get(), identity))
         return false;
-    if (inherited)
-        identity->rereadable = identity->regular && file_system::at_start(opened.get());
     fd->reset(opened.release());
     return true;
 }

@@ -40,13 +40,9 @@ private:
 
 // Which file an open descriptor reaches, whatever name reached it: device
 // and inode number, or on Windows volume serial number and file index.
-// Only regular files are told apart by it.  `rereadable`: a regular file
-// whose data begin at its offset 0, so that a reader may read it again from
-// there (a standard stream standing elsewhere in its file is read once, as
-// a pipe is).
+// Only regular files are told apart by it.
 struct FileIdentity {
     bool regular = false;
-    bool rereadable = false;
     uint64_t volume = 0;
     uint64_t index = 0;
 };
@@ -96,17 +92,6 @@ bool open_target(const char* name, const FileIdentity& source, Descriptor* fd,
 // file of the name can go.  True when the target was closed and kept.
 bool finish_target(Descriptor* fd, const char* name, const FileIdentity& made, bool failed);
 
-// True when the target `name` could be cut back: it is, or would be made
-// as, a regular file of its own (not one of the process's streams), or it
-// reaches the null device, which keeps nothing.  What can be told before
-// the target is opened: only a hint, open_target and keeps_nothing tell for
-// sure.
-bool may_cut_back_target(const char* name);
-
-// True when `fd` is open on the null device: whatever is written to it is
-// gone, so that it needs no cutting back.
-bool keeps_nothing(int fd);
-
 // read(2) of up to `size` bytes, retried when a signal interrupts it: the
 // count, 0 at the end, -1 on failure.
 ssize_t read_some(int fd, void* buffer, size_t size);
@@ -114,20 +99,5 @@ ssize_t read_some(int fd, void* buffer, size_t size);
 // Writes all `size` bytes, retried when a signal interrupts; false when a
 // write fails or takes no bytes.
 bool write_all(int fd, const void* buffer, size_t size);
-
-// The rest of the layer is per platform (file/posix.cpp, file/win32.cpp).
-
-// Up to `size` bytes at `offset`, with the descriptor's own position as it
-// was after: the count, 0 at the end, -1 on failure.
-ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset);
-
-// Moves the position of `fd` to `offset` from the file's start; false on
-// failure (a pipe or device that cannot be read again, among others).
-bool set_position(int fd, int64_t offset);
-
-// Cuts the regular file open on `fd` to its first `size` bytes and sets
-// the position there, so that writing goes on from that point.  Only for
-// a target that this call created or emptied.
-bool cut_back(int fd, int64_t size);
 
 }  // namespace rexxgz

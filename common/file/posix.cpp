@@ -338,13 +338,10 @@ bool identify(int fd, FileIdentity* identity)
     if (::fstat(fd, &info) != 0)
         return false;
     identity->regular = S_ISREG(info.st_mode);
-    identity->rereadable = identity->regular;
     identity->volume = static_cast<uint64_t>(info.st_dev);
     identity->index = static_cast<uint64_t>(info.st_ino);
     return true;
 }
-
-bool at_start(int fd) { return ::lseek(fd, 0, SEEK_CUR) == 0; }
 
 bool make_empty(int fd) { return retried([&] { return ::ftruncate(fd, 0); }) == 0; }
 
@@ -414,52 +411,3 @@ void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
 }
 
 }  // namespace rexxgz::file_system
-
-namespace rexxgz {
-
-namespace {
-
-bool is_null_device(const struct stat& info)
-{
-    struct stat null;
-    return S_ISCHR(info.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
-           null.st_rdev == info.st_rdev;
-}
-
-}  // namespace
-
-bool may_cut_back_target(const char* name)
-{
-    bool inherited = false;
-    const Descriptor fd(file_system::open_name(name, O_PATH, &inherited));
-    struct stat info;
-    if (!fd.valid())
-        return !inherited && errno == ENOENT;
-    if (::fstat(fd.get(), &info) != 0)
-        return false;
-    return is_null_device(info) || (!inherited && S_ISREG(info.st_mode));
-}
-
-bool keeps_nothing(int fd)
-{
-    struct stat info;
-    return ::fstat(fd, &info) == 0 && is_null_device(info);
-}
-
-ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
-{
-    return file_system::retried([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
-}
-
-bool set_position(int fd, int64_t offset)
-{
-    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
-
-bool cut_back(int fd, int64_t size)
-{
-    return file_system::retried([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) == 0 &&
-           set_position(fd, size);
-}
-
-}  // namespace rexxgz

@@ -14,12 +14,8 @@ namespace rexxgz::file_system {
 // fails.  The descriptor, or -1.
 int open_name(const char* name, int flags, bool* inherited);
 
-// The identity of the file open on `fd`, `rereadable` as `regular`; false
-// when the system cannot tell.
+// The identity of the file open on `fd`; false when the system cannot tell.
 bool identify(int fd, FileIdentity* identity);
-
-// True when `fd` stands at offset 0 of its file.
-bool at_start(int fd);
 
 // Cuts the regular file open on `fd` to no bytes; false on failure.
 bool make_empty(int fd);

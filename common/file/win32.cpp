@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
 
 namespace rexxgz::file_system {
 
@@ -36,13 +35,10 @@ bool identify(int fd, FileIdentity* identity)
     if (!GetFileInformationByHandle(handle, &info))
         return false;
     identity->regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    identity->rereadable = identity->regular;
     identity->volume = info.dwVolumeSerialNumber;
     identity->index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     return true;
 }
-
-bool at_start(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR) == 0; }
 
 bool make_empty(int fd) { return ::_chsize(fd, 0) == 0; }
 
@@ -73,33 +69,3 @@ void remove_made(const char* name, const FileIdentity& made, Descriptor* fd)
 }
 
 }  // namespace rexxgz::file_system
-
-namespace rexxgz {
-
-// The C run time has no pread: the position is moved for the read and put
-// back after it.
-ssize_t read_at(int fd, void* buffer, size_t size, int64_t offset)
-{
-    const __int64 was = ::_lseeki64(fd, 0, SEEK_CUR);
-    if (was < 0 || ::_lseeki64(fd, offset, SEEK_SET) != offset)
-        return -1;
-    const int got = ::_read(fd, buffer, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
-    return ::_lseeki64(fd, was, SEEK_SET) == was ? got : -1;
-}
-
-// Windows builds decode with zlib alone: the null device is not looked for.
-bool keeps_nothing(int) { return false; }
-
-bool may_cut_back_target(const char* name)
-{
-    struct _stat64 info;
-    if (::_stat64(name, &info) != 0)
-        return errno == ENOENT;
-    return (info.st_mode & _S_IFMT) == _S_IFREG;
-}
-
-bool set_position(int fd, int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
-
-bool cut_back(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 && set_position(fd, size); }
-
-}  // namespace rexxgz
