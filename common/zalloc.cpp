@@ -22,13 +22,14 @@ struct alignas(alignof(std::max_align_t)) Header {
 constexpr unsigned kNoShelf = ~0u;
 
 // The shelves: room for one deflate stream, its state and then window,
-// prev, head and pending buffer.  A request goes to the first shelf whose
+// prev, head and pending buffer, and for the file reader's source (256 KiB
+// and the 64 bytes kept behind it) and output.  A request goes to the first shelf whose
 // size holds it; larger ones, and blocks beyond the slots, go to the heap.
 struct ShelfSize {
     size_t bytes;
     unsigned slots;
 };
-constexpr ShelfSize kShelves[] = {{8 * 1024, 1}, {64 * 1024, 4}};
+constexpr ShelfSize kShelves[] = {{8 * 1024, 1}, {64 * 1024, 4}, {256 * 1024 + 64, 2}};
 constexpr unsigned kShelfCount = sizeof kShelves / sizeof kShelves[0];
 constexpr unsigned kMaxSlots = 4;
 

@@ -1,5 +1,6 @@
 // zlib allocation functions that keep the memory of a finished deflate
-// stream for the next one.
+// stream for the next one, and the file reader's two buffers for its next
+// call.
 //
 // A deflate stream at memory level 8 with a 32 KiB window takes four blocks
 // of 64 KiB and its state of about 6 KiB.  Given back to glibc's malloc when
@@ -17,7 +18,7 @@
 namespace rexxgz {
 
 // The most memory kept at any time, headers not counted.
-constexpr size_t kKeptBytes = 8 * 1024 + 4 * 64 * 1024;
+constexpr size_t kKeptBytes = 8 * 1024 + 4 * 64 * 1024 + 2 * (256 * 1024 + 64);
 
 // z_stream allocation functions: zalloc and zfree.  Safe for concurrent use.
 voidpf keep_alloc(voidpf opaque, uInt items, uInt size);
