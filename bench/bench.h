@@ -54,9 +54,6 @@ inline const char* kind_name(Kind kind) { return kKindNames[static_cast<int>(kin
 // xorshift generator; zeros.  Empty when no source files are found.
 std::string make_data(Kind kind, size_t size);
 
-// The whole file at `path`, or an empty string.
-std::string file_bytes(const std::string& path);
-
 bool write_repeated(const std::string& path, std::string_view unit, size_t size);
 
 // The file holds `size` bytes of `unit` repeated: plain, or when `gzip` as

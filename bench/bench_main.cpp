@@ -77,18 +77,13 @@ double measure(const Options& opt, const Job& job, const Library& library, Kind 
                              : Timing{0, 0, false};
     const bool ok = t.ok && t.ours_s > 0 && t.ref_s > 0;
     const double ratio = ok ? t.ref_s / t.ours_s : 0;
-    std::printf("%-17s %-7s %8s %5d %10.1f %10.1f %7.3f", job.function, kind_name(kind),
+    const std::string more = ok && size <= 4 * KiB ? decimal((t.ours_s - t.ref_s) * 1e6, 2) : "";
+    const std::string verdict = !ok        ? "  FAILED"
+                                : goal > 0 ? (ratio >= goal ? "  met " : "  MISSED ") + decimal(goal, 2)
+                                           : "";
+    std::printf("%-17s %-7s %8s %5d %10.1f %10.1f %7.3f %9s%s\n", job.function, kind_name(kind),
                 size_text(size).c_str(), level, ok ? size / t.ours_s / 1e6 : 0.0,
-                ok ? size / t.ref_s / 1e6 : 0.0, ratio);
-    if (ok && size <= 4 * KiB)
-        std::printf(" %9.2f", (t.ours_s - t.ref_s) * 1e6);
-    else
-        std::printf(" %9s", "");
-    if (!ok)
-        std::printf("  FAILED");
-    else if (goal > 0)
-        std::printf("  %s %.2f", ratio >= goal ? "met" : "MISSED", goal);
-    std::printf("\n");
+                ok ? size / t.ref_s / 1e6 : 0.0, ratio, more.c_str(), verdict.c_str());
     std::fflush(stdout);
     for (const std::string* p : {&c.source, &c.packed, &c.target})
         unlink(p->c_str());

@@ -1,6 +1,5 @@
 // The throughput table's jobs and their sizes, as constant tables
-// (bench_main.cpp runs them), and the yardsticks (reference.cpp): plain zlib
-// code doing each function's work with the same level, copy sizes and data.
+// (bench_main.cpp runs them).
 #pragma once
 
 #include "bench.h"
@@ -29,27 +28,14 @@ struct Case {
     std::string_view data() const { return unit.substr(0, size); }
 };
 
-// kvtDeflateFile: fread 32768 bytes at a time into one raw deflate stream
-// (window bits -15, memory level 8) written by fwrite through a 32768-byte
-// buffer, between the header 1F 8B 08 00 00 00 00 00 00 03 and the
-// CRC-32 and ISIZE trailer, as zlib's gzip-file writer of old did.
-bool ref_deflate_file(const Case& c);
-// kvtInflateFile: gzopen "rb", gzread 32768 bytes at a time, fwrite.
-bool ref_inflate_file(const Case& c);
-// TmwkFile: read() 4096 bytes at a time, gzwrite on gzdopen(fd, "wb").
-bool ref_gzip_descriptor(const Case& c);
-// DetmwkFile: gzread 4096 bytes at a time on gzdopen(fd, "rb"), write().
-bool ref_gunzip_descriptor(const Case& c);
-// kvtDeflateString: one deflate with Z_FINISH (window bits -15) into a
-// malloc'd block of deflateBound + 18 bytes, header, CRC-32 and trailer.
-bool ref_deflate_string(const Case& c);
-// TmwkString: one compress() at the default level into a block of
-// compressBound + 12 bytes, its zlib header and Adler-32 overwritten by the
-// gzip header's last two bytes and the trailer.
-bool ref_compress_string(const Case& c);
-// kvtInflateString and DetmwkString: one inflate with Z_FINISH (window bits
-// -15) into a malloc'd block of exactly the data's size.
-bool ref_inflate_string(const Case& c);
+// The zlib references (docs/performance.md lists what each does).
+bool ref_deflate_file(const Case& c);       // kvtDeflateFile
+bool ref_inflate_file(const Case& c);       // kvtInflateFile
+bool ref_gzip_descriptor(const Case& c);    // TmwkFile
+bool ref_gunzip_descriptor(const Case& c);  // DetmwkFile
+bool ref_deflate_string(const Case& c);     // kvtDeflateString
+bool ref_compress_string(const Case& c);    // TmwkString
+bool ref_inflate_string(const Case& c);     // kvtInflateString, DetmwkString
 
 // The arguments of a call, taken from the Case.
 enum class Arg { data, digit, count, member, member_count, source, packed, target };

@@ -22,11 +22,10 @@
 namespace bench {
 namespace {
 
-// Where a reader's data come from or go.  `file`: a regular file, named to
-// our readers and to igzip (its output through a `>` of its own), made anew
-// by each run; `null`: /dev/null; `pipe`: a pipe that the benchmark feeds or
-// drains, the readers' /dev/stdin or /dev/stdout; `fifo`: a FIFO that the
-// benchmark feeds, named to the readers.
+// Where a reader's data come from or go: a file named to the readers (igzip
+// writes through a `>` of its own), /dev/null, a pipe that the benchmark
+// feeds or drains (the readers' /dev/stdin or /dev/stdout), a FIFO that it
+// feeds, named to the readers.
 enum class End { file, null, pipe, fifo };
 
 struct Path {
@@ -108,14 +107,11 @@ bool pump(Fd& in, Fd& out, const std::string& bytes, Run* run)
 
 bool open_pipe(bool wanted, Fd& read_end, Fd& write_end)
 {
-    int p[2];
-    if (!wanted)
-        return true;
-    if (pipe2(p, O_CLOEXEC) != 0)
-        return false;
+    int p[2] = {-1, -1};
+    const bool ok = !wanted || pipe2(p, O_CLOEXEC) == 0;
     read_end.fd = p[0];
     write_end.fd = p[1];
-    return true;
+    return ok;
 }
 
 Run run_once(const Job& job)
@@ -206,41 +202,11 @@ bool report(const std::string& row, const std::string& other, double ours, doubl
     return ratio > 0;
 }
 
-}  // namespace
-
-int path_rows(const Options& opt)
+// Members of 10 bytes, 3 KB and 30 KB of text, one after another, and the
+// peak resident size from a pipe, against the zlib-only build.
+bool zlib_only_rows(const Options& opt, const std::string& gz)
 {
-    signal(SIGPIPE, SIG_IGN);
-    const std::string gz = opt.work + "/paths.gz", fifo = opt.work + "/paths.fifo";
-    unlink(fifo.c_str());
-    if (mkfifo(fifo.c_str(), 0600) != 0 || !run_command({"igzip", "--version"}, "/dev/null")) {
-        std::fprintf(stderr, "bench: the paths need a FIFO in %s and igzip\n", opt.work.c_str());
-        return 1;
-    }
     bool all = true;
-    std::printf("| row | goal | latest | met |\n|---|---|---|---|\n");
-    for (size_t size : opt.quick ? std::vector<size_t>{16 * MiB} : std::vector<size_t>{64 * MiB, 256 * MiB}) {
-        const std::string plain = make_data(Kind::text, size);
-        const std::string packed = reftest::member(plain);
-        if (!write_repeated(gz, packed, packed.size()))
-            return 1;
-        for (const Path& path : kPaths) {
-            std::vector<Job> jobs = {make_job(nullptr, "", path, opt, &packed)};
-            for (const Reader& r : kOurs)
-                jobs.push_back(make_job(&r, "", path, opt, &packed));
-            const std::vector<double> got = in_turns(jobs, plain, size > 64 * MiB ? 3 : 5);
-            for (size_t j = 1; j < jobs.size(); ++j)
-                all = report(std::string(kOurs[j - 1].name) + ", " + path.name + ", " + size_text(size),
-                             "igzip -dc", got[j], got[0]) && all;
-        }
-    }
-    if (opt.zlib_only.empty()) {
-        std::printf("(no --zlib-only LIBDIR: the rows against the zlib-only build are left out)\n");
-        unlink(gz.c_str());
-        unlink(fifo.c_str());
-        return all ? 0 : 1;
-    }
-    // Members of 10 bytes, 3 KB and 30 KB of text, one after another.
     const size_t total = opt.quick ? 512 * KiB : 2 * MiB;
     for (size_t member : {size_t{10}, size_t{3000}, size_t{30000}}) {
         const std::string text = make_data(Kind::text, member);
@@ -250,18 +216,17 @@ int path_rows(const Options& opt)
             packed += reftest::member(text);
         }
         if (!write_repeated(gz, packed, packed.size()))
-            return 1;
+            return false;
         for (const Path& path : {kPaths[1], kPaths[3]})
             for (const Reader& r : kOurs) {
-                const std::vector<double> got = in_turns(
-                    {make_job(&r, "", path, opt, &packed), make_job(&r, opt.zlib_only, path, opt, &packed)},
-                    plain, 5);
+                const std::vector<double> got = in_turns({make_job(&r, "", path, opt, &packed),
+                                                          make_job(&r, opt.zlib_only, path, opt, &packed)},
+                                                         plain, 5);
                 all = report(std::string(r.name) + ", " + std::to_string(member) + "-byte members, " +
                                  path.name,
                              "zlib-only", got[0], got[1]) && all;
             }
     }
-    // The peak resident size from a pipe, ours less the zlib-only build's.
     const size_t size = opt.quick ? 16 * MiB : 256 * MiB;
     const std::string plain = make_data(Kind::text, size);
     const std::string packed = reftest::member(plain);
@@ -282,6 +247,43 @@ int path_rows(const Options& opt)
                    "within 2048 KiB of zlib-only", std::to_string(more) + " KiB",
                    ok && more <= kPipePeakGoalKib);
     }
+    return all;
+}
+
+}  // namespace
+
+int path_rows(const Options& opt)
+{
+    signal(SIGPIPE, SIG_IGN);
+    const std::string gz = opt.work + "/paths.gz", fifo = opt.work + "/paths.fifo";
+    unlink(fifo.c_str());
+    if (mkfifo(fifo.c_str(), 0600) != 0 || !run_command({"igzip", "--version"}, "/dev/null")) {
+        std::fprintf(stderr, "bench: the paths need a FIFO in %s and igzip\n", opt.work.c_str());
+        return 1;
+    }
+    bool all = true;
+    std::printf("| row | goal | latest | met |\n|---|---|---|---|\n");
+    const std::vector<size_t> sizes = opt.quick ? std::vector<size_t>{16 * MiB}
+                                                : std::vector<size_t>{64 * MiB, 256 * MiB};
+    for (size_t size : sizes) {
+        const std::string plain = make_data(Kind::text, size);
+        const std::string packed = reftest::member(plain);
+        if (!write_repeated(gz, packed, packed.size()))
+            return 1;
+        for (const Path& path : kPaths) {
+            std::vector<Job> jobs = {make_job(nullptr, "", path, opt, &packed)};
+            for (const Reader& r : kOurs)
+                jobs.push_back(make_job(&r, "", path, opt, &packed));
+            const std::vector<double> got = in_turns(jobs, plain, size > 64 * MiB ? 3 : 5);
+            for (size_t j = 1; j < jobs.size(); ++j)
+                all = report(std::string(kOurs[j - 1].name) + ", " + path.name + ", " + size_text(size),
+                             "igzip -dc", got[j], got[0]) && all;
+        }
+    }
+    if (opt.zlib_only.empty())
+        std::printf("(no --zlib-only LIBDIR: the rows against the zlib-only build are left out)\n");
+    else
+        all = zlib_only_rows(opt, gz) && all;
     unlink(gz.c_str());
     unlink(fifo.c_str());
     return all ? 0 : 1;

@@ -1,3 +1,6 @@
+// Plain zlib code doing each worker function's job, with the same level,
+// the same copy sizes and the same data: the yardstick of the throughput
+// table.  The file writer's is how zlib's gzip-file writer of old did it.
 #include "jobs.h"
 
 #include <zlib.h>

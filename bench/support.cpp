@@ -23,14 +23,8 @@ namespace bench {
 
 std::string size_text(size_t n)
 {
-    char buf[32];
-    if (n >= MiB && n % MiB == 0)
-        std::snprintf(buf, sizeof buf, "%zu MiB", n / MiB);
-    else if (n >= KiB && n % KiB == 0)
-        std::snprintf(buf, sizeof buf, "%zu KiB", n / KiB);
-    else
-        std::snprintf(buf, sizeof buf, "%zu B", n);
-    return buf;
+    const size_t unit = n >= MiB && n % MiB == 0 ? MiB : n >= KiB && n % KiB == 0 ? KiB : 1;
+    return std::to_string(n / unit) + (unit == MiB ? " MiB" : unit == KiB ? " KiB" : " B");
 }
 
 std::string decimal(double value, int places)
@@ -76,6 +70,15 @@ std::vector<std::string> entries(const std::string& dir)
     return names;
 }
 
+// The whole file at `path`, or an empty string.
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0).read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    return in ? bytes : std::string();
+}
+
 }  // namespace
 
 std::string make_data(Kind kind, size_t size)
@@ -108,14 +111,6 @@ std::string make_data(Kind kind, size_t size)
     while (!unit.empty() && out.size() < size)
         out.append(unit, 0, std::min(unit.size(), size - out.size()));
     return out;
-}
-
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0).read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-    return in ? bytes : std::string();
 }
 
 bool write_repeated(const std::string& path, std::string_view unit, size_t size)
