@@ -16,10 +16,17 @@
 options NOEXT_COMMANDS_AS_FUNCS
 call RxFuncAdd 'kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs'
 call kvtLoadFuncs
+/* Each function's call, as the timed loop makes it. */
+calls = 'kvtDeflateString(s) TmwkString(n,s) kvtInflateString(k) DetmwkString(lt,t)',
+        'kvtDeflateFile(plain,made) kvtInflateFile(kgz,back) TmwkFile(plain,made)',
+        'DetmwkFile(tgz,back)'
 parse arg mode .
 if mode == '--measure' then do
    parse arg . what bytes source work out scale .
-   exit measure(what, bytes, source, work, out, scale)
+   do w = 1 to words(calls)
+      if abbrev(word(calls, w), what'(') then exit measure(word(calls, w), bytes, source, work, out, scale)
+   end
+   exit 2
 end
 parse arg source work scale .
 if work = '' then do
@@ -28,13 +35,11 @@ if work = '' then do
 end
 if scale = '' then scale = 1
 parse source . . me
-functions = 'kvtDeflateString TmwkString kvtInflateString DetmwkString',
-            'kvtDeflateFile kvtInflateFile TmwkFile DetmwkFile'
 rows = 0
 do z = 1 to 3
-   do f = 1 to words(functions)
+   do f = 1 to words(calls)
       rows = rows + 1
-      row.rows = word(functions, f) word('0 115 4096', z)
+      row.rows = left(word(calls, f), pos('(', word(calls, f)) - 1) word('0 115 4096', z)
    end
 end
 env.1 = 'env -u GLIBC_TUNABLES'
@@ -142,11 +147,11 @@ slice: procedure
    call stream name, 'c', 'close'
    return text
 
-/* One child: `count` calls of one function on `n` bytes, timed five times;
+/* One child: `count` calls of `expr` on `n` bytes, timed five times;
  * the least microseconds per call go to the file `out`.  Every result is
  * checked first: a fast wrong answer counts for nothing. */
 measure: procedure
-   parse arg what, n, source, work, out, scale
+   parse arg expr, n, source, work, out, scale
    call RxFuncAdd 'TmwkLoadFuncs', 'TAMWICK', 'TMWKLOADFUNCS'
    call TmwkLoadFuncs
    s = slice(source, n)
@@ -164,7 +169,7 @@ measure: procedure
    made = plain'.out.gz'
    count = 1000 * scale
    if n == 4096 then count = 200 * scale
-   if right(what, 4) == 'File' then do
+   if pos('File(', expr) > 0 then do
       count = 100 * scale
       call stream plain, 'c', 'open write replace'
       call charout plain, s
@@ -176,20 +181,11 @@ measure: procedure
          return 1
       end
    end
-   expr.kvtDeflateString = 'kvtDeflateString(s)'
-   expr.TmwkString = 'TmwkString(n, s)'
-   expr.kvtInflateString = 'kvtInflateString(k)'
-   expr.DetmwkString = 'DetmwkString(lt, t)'
-   expr.kvtDeflateFile = 'kvtDeflateFile(plain, made)'
-   expr.kvtInflateFile = 'kvtInflateFile(kgz, back)'
-   expr.TmwkFile = 'TmwkFile(plain, made)'
-   expr.DetmwkFile = 'DetmwkFile(tgz, back)'
-   which = translate(what)
    /* The loop is interpreted once per timing: it runs as a written one would. */
    least = ''
    do rep = 1 to 5
       call time 'R'
-      interpret 'do i = 1 to count; r =' expr.which'; end'
+      interpret 'do i = 1 to count; r =' expr'; end'
       us = time('E') * 1000000 / count
       if least == '' | us < least then least = us
    end
