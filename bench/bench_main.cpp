@@ -17,21 +17,6 @@ namespace {
 
 using rexxtest::Library;
 
-std::string_view arg(const Case& c, Arg a)
-{
-    switch (a) {
-    case Arg::data: return c.data();
-    case Arg::digit: return c.digit;
-    case Arg::count: return c.count;
-    case Arg::member: return c.member;
-    case Arg::member_count: return c.member_count;
-    case Arg::source: return c.source;
-    case Arg::packed: return c.packed;
-    case Arg::target: return c.target;
-    }
-    return {};
-}
-
 // Whether a call's result is what `done` says; `check`: in full.
 bool gave(Done done, std::string_view value, const Case& c, bool check)
 {
@@ -61,9 +46,11 @@ double measure(const Options& opt, const Job& job, const Library& library, Kind 
         c.member = reftest::member(std::string(c.data()));
         c.member_count = std::to_string(c.member.size());
     }
+    const std::string_view by_arg[] = {c.data(),     c.digit,  c.count,  c.member,
+                                       c.member_count, c.source, c.packed, c.target};  // as Arg
     std::string_view views[kMostArgs];
     for (size_t i = 0; i < job.argc; ++i)
-        views[i] = arg(c, job.args[i]);
+        views[i] = by_arg[static_cast<int>(job.args[i])];
     const rexxtest::Entry fn = library.entry(job.entry);
     const auto ours = [&](bool check) {
         const rexxtest::Reply r(fn, job.function, views, job.argc);
