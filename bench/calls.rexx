@@ -1,18 +1,15 @@
 /* calls.rexx: what one call of each worker function costs a REXX program
  * under regina, for strings and files of 0, 115 and 4096 bytes, with glibc's
  * malloc as it is and with its heap trimming off; and what 4 KiB cost
- * through the gzip command, as a REXX program without these packages would
- * do it: write the string to a file, run `gzip -c` on it, read the result.
+ * through the gzip command, as a program without these packages would do it.
  *
  *   regina calls.rexx TEXTFILE FOLDER [SCALE]
  *
- * The strings are slices of TEXTFILE; FOLDER holds the files; SCALE
- * (default 1) multiplies the number of calls timed.  Each figure comes from
- * child programs (this program with --measure), so that the trimming
- * setting reaches only them; the children run in turns, five of each, and
- * the median counts.  A child gives the least of five timings: on a shared
- * machine other load only adds time, while what a call costs itself (page
- * faults and system calls too) is in every timing. */
+ * The strings are slices of TEXTFILE; SCALE (default 1) multiplies the
+ * calls timed.  Each figure is the median of five child programs (this one
+ * with --measure), so that the trimming setting reaches only them.  A child
+ * gives the least of five timings: on a shared machine other load only adds
+ * time, while what a call costs itself is in every timing. */
 options NOEXT_COMMANDS_AS_FUNCS
 call RxFuncAdd 'kvtLoadFuncs', 'KOVALT', 'kvtLoadFuncs'
 call kvtLoadFuncs

@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # The Windows DLLs under wine against the Linux build, in one run: one call
 # of kvtInflateFile and of kvtInflateString on the same gzip files, from
-# per_call.rexx under Regina for Windows (the DLLs of each architecture
-# beside regina.exe) and under Regina for Linux (BUILD_DIR/lib).
+# per_call.rexx under Regina for Windows and under Regina for Linux.
 #
 #   bench/windows.sh BUILD_DIR REGINA_WINDOWS_DIR WINE_PREFIX
 #
-# BUILD_DIR holds the Linux build and the Windows builds in windows-x86_64
-# and windows-i686; REGINA_WINDOWS_DIR holds ARCH/regina.exe and
-# ARCH/regina.dll.  The three systems run in turns, BENCH_ROUNDS times
-# (default 5), and the least time counts.  Regina for Windows reads its
-# clock in whole seconds, so each program is timed from outside, with its
-# calls and without: the difference over the calls is the time per call.
-# The ratio, the DLL's time over Linux's, holds wine's own cost.  Writes
+# BUILD_DIR holds the Linux build and windows-x86_64 and windows-i686;
+# REGINA_WINDOWS_DIR holds ARCH/regina.exe and ARCH/regina.dll.  The systems
+# run in turns, BENCH_ROUNDS times (default 5), and the least time counts.
+# Regina for Windows reads its clock in whole seconds, so each program is
+# timed from outside, with its calls and without.  Writes
 # BUILD_DIR/bench/windows.csv.
 set -eu
 usage="usage: bench/windows.sh BUILD_DIR REGINA_WINDOWS_DIR WINE_PREFIX"
