@@ -79,16 +79,16 @@ int memory_rows(const Options& opt)
     bool all = true;
     for (size_t i = 0; i < std::size(kPackages); ++i) {
         const long small = peaks[0][i], large = peaks[1][i], growth = large - small;
-        const bool ok = small > 0 && large > 0;
-        all = all && ok;
+        all = all && small > 0 && large > 0;
         std::printf("%-34s %11ld KiB %11ld KiB %6ld KiB  %s\n", kPackages[i].functions, small, large,
-                    growth, !ok ? "FAILED" : growth < 1024 ? "met" : "MISSED");
+                    growth, small <= 0 || large <= 0 ? "FAILED" : growth < 1024 ? "met" : "MISSED");
     }
+    // A row whose calls failed is not met, whatever its difference.
     for (size_t i = 0; i < std::size(kPackages); ++i)
         target_row(std::string(kPackages[i].functions) + ", peak growth from " + size_text(sizes[0]) +
                        " to " + size_text(sizes[1]),
                    "under 1024 KiB", std::to_string(peaks[1][i] - peaks[0][i]) + " KiB",
-                   peaks[1][i] - peaks[0][i] < 1024);
+                   peaks[0][i] > 0 && peaks[1][i] > 0 && peaks[1][i] - peaks[0][i] < 1024);
     return all ? 0 : 1;
 }
 
