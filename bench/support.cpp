@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 extern char** environ;
@@ -70,15 +71,6 @@ std::vector<std::string> entries(const std::string& dir)
     return names;
 }
 
-// The whole file at `path`, or an empty string.
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0).read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-    return in ? bytes : std::string();
-}
-
 }  // namespace
 
 std::string make_data(Kind kind, size_t size)
@@ -121,20 +113,32 @@ bool write_repeated(const std::string& path, std::string_view unit, size_t size)
     return (!unit.empty() || size == 0) && out.flush();
 }
 
+// Read in pieces below malloc's mmap threshold: a large block freed here
+// would raise that threshold for the timed runs that follow.
 bool file_holds(const std::string& path, std::string_view unit, size_t size, bool gzip)
 {
-    std::string got = file_bytes(path);
-    bool exact = true;
-    if (gzip) {
-        std::string plain;
-        if (!reftest::inflate_with(got, 16 + MAX_WBITS, &plain, &exact))
-            return false;
-        got.swap(plain);
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f || unit.empty())
+        return f && gzclose(f) == Z_OK && size == 0;
+    std::vector<char> buf(64 * KiB);
+    size_t left = size;
+    size_t at = 0;  // in unit
+    bool same = true;
+    int got;
+    while (same && (got = gzread(f, buf.data(), static_cast<unsigned>(buf.size()))) > 0) {
+        const size_t n = static_cast<size_t>(got);
+        same = n <= left;
+        left -= same ? n : 0;
+        for (size_t i = 0; same && i < n;) {
+            const size_t k = std::min(n - i, unit.size() - at);
+            same = std::memcmp(buf.data() + i, unit.data() + at, k) == 0;
+            at = (at + k) % unit.size();
+            i += k;
+        }
     }
-    bool same = exact && got.size() == size && (!unit.empty() || size == 0);
-    for (size_t at = 0; same && at < size; at += unit.size())
-        same = got.compare(at, unit.size(), unit, 0, size - at) == 0;
-    return same;
+    // gzread copies a file that is not gzip data as it stands.
+    same = same && got == 0 && left == 0 && (gzdirect(f) != 0) == !gzip;
+    return gzclose(f) == Z_OK && same;
 }
 
 bool member_holds(std::string_view member, std::string_view data)
