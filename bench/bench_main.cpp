@@ -1,80 +1,21 @@
 // rexxgz_bench: every worker function of kovalt and tamwick against plain
-// zlib doing the same work, in one run: the jobs of jobs.h.  Times are
-// processor time of the job (--wall: wall-clock time).  The other modes
-// (bench.h) print the peak resident sizes and the file readers' paths.
-// `rexxgz_bench --help` lists the options.
+// zlib doing the same work, the jobs of jobs.h, timed by the processor time
+// of the job (--wall: the wall clock).  --memory prints the peak resident
+// sizes (memory.cpp), --paths the file readers' paths (paths.cpp).
 #include "bench.h"
 #include "jobs.h"
-#include "reference.h"
 
 #include "gzip_ref.h"
 #include "rexx_call.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <string>
-#include <vector>
 
 namespace bench {
-
-std::string size_text(size_t n)
-{
-    char buf[32];
-    if (n >= MiB && n % MiB == 0)
-        std::snprintf(buf, sizeof buf, "%zu MiB", n / MiB);
-    else if (n >= KiB && n % KiB == 0)
-        std::snprintf(buf, sizeof buf, "%zu KiB", n / KiB);
-    else
-        std::snprintf(buf, sizeof buf, "%zu B", n);
-    return buf;
-}
-
-std::string decimal(double value, int places)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", places, value);
-    return buf;
-}
-
-void target_row(const std::string& row, const std::string& goal, const std::string& latest,
-                bool met)
-{
-    std::printf("| %s | %s | %s | %s |\n", row.c_str(), goal.c_str(), latest.c_str(),
-                met ? "yes" : "no");
-}
-
 namespace {
 
-using rexxtest::Entry;
 using rexxtest::Library;
-using rexxtest::Reply;
-
-constexpr const char kUsage[] =
-    "usage: %s [--quick] [--wall] [--only FUNCTION] [--data KIND] [COMMON]  the throughput table\n"
-    "       %s --child ...   one function and data set of it, measured in this process\n"
-    "       %s --memory [--quick] [COMMON]   the peak resident sizes\n"
-    "       %s --paths [--quick] [--zlib-only LIBDIR] [COMMON]   the file readers' paths\n"
-    "COMMON: [--kovalt LIB] [--tamwick LIB] [--work DIR]\n";
-
-std::string_view arg(const Case& c, Arg a)
-{
-    switch (a) {
-    case Arg::data: return c.data();
-    case Arg::digit: return c.digit;
-    case Arg::count: return c.count;
-    case Arg::member: return c.member;
-    case Arg::member_count: return c.member_count;
-    case Arg::source: return c.source;
-    case Arg::packed: return c.packed;
-    case Arg::target: return c.target;
-    }
-    return {};
-}
 
 // Whether a call's result is what `done` says; `check`: in full.
 bool gave(Done done, std::string_view value, const Case& c, bool check)
@@ -91,57 +32,52 @@ bool gave(Done done, std::string_view value, const Case& c, bool check)
 // One row: the two sides timed in turns, after a checked run of ours.
 // Prints the row; returns the ratio (zlib's time over ours), 0 on failure.
 double measure(const Options& opt, const Job& job, const Library& library, Kind kind,
-               const std::string& unit, size_t size, int level, double goal)
+               std::string_view unit, size_t size, int level, double goal)
 {
     const std::string at = opt.work + "/";
     Case c{unit, size, level, std::to_string(level), std::to_string(size), "", "",
            at + "source", at + "source.gz", at + "target"};
     bool made = true;
-    if (!job.files) {
-        if (job.done != Done::member) {  // the readers read a member
-            c.member = reftest::member(std::string(c.data()));
-            c.member_count = std::to_string(c.member.size());
-        }
-    } else {
+    if (job.files) {
         Case packing = c;
         packing.target = c.packed;
         made = write_repeated(c.source, c.unit, size) && (!job.packs || job.packs(packing));
+    } else if (job.done != Done::member) {  // the readers read a member
+        c.member = reftest::member(std::string(c.data()));
+        c.member_count = std::to_string(c.member.size());
     }
+    const std::string_view by_arg[] = {c.data(),     c.digit,  c.count,  c.member,
+                                       c.member_count, c.source, c.packed, c.target};  // as Arg
     std::string_view views[kMostArgs];
     for (size_t i = 0; i < job.argc; ++i)
-        views[i] = arg(c, job.args[i]);
-    const Entry fn = library.entry(job.entry);
+        views[i] = by_arg[static_cast<int>(job.args[i])];
+    const rexxtest::Entry fn = library.entry(job.entry);
     const auto ours = [&](bool check) {
-        const Reply r(fn, job.function, views, job.argc);
+        const rexxtest::Reply r(fn, job.function, views, job.argc);
         return r.rc() == 0 && gave(job.done, r.value(), c, check);
     };
     const bool checked = made && fn && ours(true) &&
                          (!job.files || file_holds(c.target, c.unit, size, !job.packs));
-    const Timing t = checked ? compare([&] { return ours(false); },
-                                       [&] { return job.reference(c); }, sizes_for(opt.quick).plan(size))
+    const Timing t = checked ? compare([&] { return ours(false); }, [&] { return job.reference(c); },
+                                       sizes_for(opt.quick).plan(size),
+                                       opt.wall ? Clock::wall : Clock::cpu)
                              : Timing{0, 0, false};
     const bool ok = t.ok && t.ours_s > 0 && t.ref_s > 0;
     const double ratio = ok ? t.ref_s / t.ours_s : 0;
-    std::printf("%-17s %-7s %8s %5d %10.1f %10.1f %7.3f", job.function, kind_name(kind),
+    const std::string more = ok && size <= 4 * KiB ? decimal((t.ours_s - t.ref_s) * 1e6, 2) : "";
+    const std::string verdict = !ok        ? "  FAILED"
+                                : goal > 0 ? (ratio >= goal ? "  met " : "  MISSED ") + decimal(goal, 2)
+                                           : "";
+    std::printf("%-17s %-7s %8s %5d %10.1f %10.1f %7.3f %9s%s\n", job.function, kind_name(kind),
                 size_text(size).c_str(), level, ok ? size / t.ours_s / 1e6 : 0.0,
-                ok ? size / t.ref_s / 1e6 : 0.0, ratio);
-    if (ok && size <= 4 * KiB)
-        std::printf(" %9.2f", (t.ours_s - t.ref_s) * 1e6);
-    else
-        std::printf(" %9s", "");
-    if (!ok)
-        std::printf("  FAILED");
-    else if (goal > 0)
-        std::printf("  %s %.2f", ratio >= goal ? "met" : "MISSED", goal);
-    std::printf("\n");
+                ok ? size / t.ref_s / 1e6 : 0.0, ratio, more.c_str(), verdict.c_str());
     std::fflush(stdout);
-    if (job.files)
-        for (const std::string* p : {&c.source, &c.packed, &c.target})
-            unlink(p->c_str());
+    for (const std::string* p : {&c.source, &c.packed, &c.target})
+        unlink(p->c_str());
     return ratio;
 }
 
-// One function on one data set, in this process; then its target row: the
+// One function on one data set, in this process; then its target rows: the
 // least ratio of the rows with each goal.
 int child(const Options& opt)
 {
@@ -153,7 +89,7 @@ int child(const Options& opt)
         return 2;
     const Library library((job->tamwick ? opt.tamwick : opt.kovalt).c_str());
     const Sizes sizes = sizes_for(opt.quick);
-    const ScopeSizes& s = job->files ? sizes.files : sizes.strings;
+    const Scope& s = job->files ? sizes.files : sizes.strings;
     std::vector<size_t> all = s.all;
     if (*kind == Kind::text || *kind == Kind::zeros)
         all.push_back(s.big);
@@ -175,14 +111,14 @@ int child(const Options& opt)
     return ok ? 0 : 1;
 }
 
-// The whole table.  Each function and data set is measured by a child
-// process of its own (this program with --child), so that every group starts
-// from the same fresh heap: what earlier rows left there would otherwise
-// place zlib's working memory differently for the two sides of a row, which
-// moved ratios by a tenth and more.
+// The whole table.  Each function and data set runs in a child process of
+// its own (--child), so that every group starts from a fresh heap: what
+// earlier rows left there placed zlib's working memory differently for the
+// two sides of a row, which moved ratios by a tenth and more.
 int table(const Options& opt)
 {
-    std::printf("times: %s\n", clock_name());
+    std::printf("times: %s\n", opt.wall ? "wall-clock time"
+                                        : "processor time (user + system) of the job, children included");
     std::printf("%-17s %-7s %8s %5s %10s %10s %7s %9s  %s\n", "function", "data", "size", "level",
                 "ours MB/s", "zlib MB/s", "ratio", "us/call+", "target");
     std::fflush(stdout);
@@ -192,9 +128,9 @@ int table(const Options& opt)
             if ((!opt.only.empty() && opt.only != job.function) ||
                 (!opt.data.empty() && opt.data != kind_name(kind)))
                 continue;
-            std::vector<std::string> args = {opt.self,   "--child",   "--only",    job.function,
-                                             "--data",   kind_name(kind), "--kovalt", opt.kovalt,
-                                             "--tamwick", opt.tamwick, "--work",   opt.work};
+            std::vector<std::string> args = {opt.self,    "--child",  "--only",  job.function,
+                                             "--data",    kind_name(kind), "--kovalt", opt.kovalt,
+                                             "--tamwick", opt.tamwick, "--work",  opt.work};
             if (opt.quick)
                 args.push_back("--quick");
             if (opt.wall)
@@ -211,14 +147,12 @@ int main(int argc, char** argv)
 {
     using namespace bench;
     Options opt;
-    opt.self = "/proc/self/exe";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0)
-        opt.self.assign(self, static_cast<size_t>(n));
+    opt.self = n > 0 ? std::string(self, static_cast<size_t>(n)) : "/proc/self/exe";
+    opt.caller = CALL_PROGRAM;
     opt.kovalt = KOVALT_LIBRARY;
     opt.tamwick = TAMWICK_LIBRARY;
-    opt.caller = CALL_PROGRAM;
     int (*mode)(const Options&) = table;
     const std::map<std::string, int (*)(const Options&)> modes = {
         {"--memory", memory_rows}, {"--paths", path_rows}, {"--child", child}};
@@ -228,20 +162,20 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = values.find(a);
-        if (a == "--quick")
-            opt.quick = true;
-        else if (a == "--wall")
-            opt.wall = true;
+        if (a == "--quick" || a == "--wall")
+            (a == "--quick" ? opt.quick : opt.wall) = true;
         else if (modes.count(a))
             mode = modes.at(a);
         else if (value != values.end() && i + 1 < argc)
             *value->second = argv[++i];
         else {
-            std::fprintf(stderr, kUsage, argv[0], argv[0], argv[0], argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--memory | --paths [--zlib-only LIBDIR]] [--quick] [--wall]"
+                         " [--only FUNCTION] [--data KIND]\n"
+                         "       [--kovalt LIB] [--tamwick LIB] [--work DIR]\n",
+                         argv[0]);
             return 2;
         }
     }
-    if (opt.wall)
-        use_clock(Clock::wall);
     return mode(opt);
 }

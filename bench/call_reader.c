@@ -1,20 +1,16 @@
 /* rexxgz_call: one call of a file function as a process of its own, for the
- * paths' rows (paths.cpp), set beside igzip's processes, and for the
- * memory rows (memory.cpp).
+ * paths' and the memory rows.
  *
  *   rexxgz_call LIBRARY ENTRY SOURCE TARGET [PEAK]
  *
- * Loads the package as Regina does (dlopen, the upper-case export) and
- * calls ENTRY with SOURCE and TARGET, then writes its peak resident size in
- * KiB to the file PEAK when given, for the peak rows (memory.cpp,
- * paths.cpp): the kernel's figure for the process (wait4's ru_maxrss)
- * counts the benchmark's own memory too, which the child shared until it
- * ran this program.  Exits 0 when it reports success
- * ("0" from kovalt; tamwick reports nothing, ever), 1 when not, 2 when the
- * call cannot be made.  It is C and links only what the package needs (the
- * interpreter's library and the loader): the rexxgz_bench program's own
- * start-up took a millisecond more than igzip's, as much as igzip needs for
- * 1 MiB. */
+ * Loads the package as Regina does (dlopen, the upper-case export), calls
+ * ENTRY with SOURCE and TARGET, then writes its peak resident size in KiB
+ * to the file PEAK when given: wait4's figure would count the benchmark's
+ * memory too, which the child shared until it ran this program.  Exits 0
+ * when the call reports success ("0" from kovalt, nothing from tamwick), 1
+ * when not, 2 when it cannot be made.  It is C and links only what the
+ * package needs: rexxgz_bench's own start-up took a millisecond more than
+ * igzip's, as much as igzip needs for 1 MiB. */
 #include <rexxsaa.h>
 
 #include <dlfcn.h>

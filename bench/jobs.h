@@ -3,10 +3,8 @@
 #pragma once
 
 #include "bench.h"
-#include "reference.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +28,15 @@ struct Case {
     std::string_view data() const { return unit.substr(0, size); }
 };
 
+// The zlib references (docs/performance.md lists what each does).
+bool ref_deflate_file(const Case& c);       // kvtDeflateFile
+bool ref_inflate_file(const Case& c);       // kvtInflateFile
+bool ref_gzip_descriptor(const Case& c);    // TmwkFile
+bool ref_gunzip_descriptor(const Case& c);  // DetmwkFile
+bool ref_deflate_string(const Case& c);     // kvtDeflateString
+bool ref_compress_string(const Case& c);    // TmwkString
+bool ref_inflate_string(const Case& c);     // kvtInflateString, DetmwkString
+
 // The arguments of a call, taken from the Case.
 enum class Arg { data, digit, count, member, member_count, source, packed, target };
 
@@ -40,16 +47,12 @@ enum class Done { member, data, zero, nothing };
 // The least ratio (zlib's time over ours) that a row should reach.
 enum class Goal { string_writer, string_reader, file };
 
-using Work = bool (*)(const Case&);
-
 constexpr size_t kMostArgs = 3;
 
-// One function of the table: the export `entry` of kovalt or tamwick called
-// with `args`, against `reference`, plain zlib doing the same work.  A
-// reader of gzip files has `packs`, a writer's reference run once with
-// `packed` for its target, to make the file that it reads.  Jobs with
-// `levels` run at levels 1, 6 and 9 (up to Sizes::levels_up_to), the
-// others at 6.
+// One function: the export `entry` of kovalt or tamwick called with `args`,
+// against `reference`.  A file reader's `packs` makes the file it reads.
+// Jobs with `levels` run at levels 1, 6 and 9 (up to Scope::levels_up_to),
+// the others at 6.
 struct Job {
     const char* function;
     bool files;
@@ -58,60 +61,36 @@ struct Job {
     Arg args[kMostArgs];
     size_t argc;
     Done done;
-    Work reference;
-    Work packs;
+    bool (*reference)(const Case&);
+    bool (*packs)(const Case&);
     bool levels;
     Goal goal;
 };
 
-inline bool zlib_deflate_string(const Case& c) { return ref_deflate_string(c.data(), c.level) > 0; }
-inline bool zlib_compress_string(const Case& c) { return ref_compress_string(c.data()) > 0; }
-inline bool zlib_inflate_string(const Case& c)
-{
-    return ref_inflate_string(c.member, c.size) == c.size;
-}
-inline bool zlib_deflate_file(const Case& c)
-{
-    return ref_deflate_file(c.source.c_str(), c.target.c_str(), c.level);
-}
-inline bool zlib_inflate_file(const Case& c)
-{
-    return ref_inflate_file(c.packed.c_str(), c.target.c_str());
-}
-inline bool zlib_gzip_descriptor(const Case& c)
-{
-    return ref_gzip_descriptor(c.source.c_str(), c.target.c_str());
-}
-inline bool zlib_gunzip_descriptor(const Case& c)
-{
-    return ref_gunzip_descriptor(c.packed.c_str(), c.target.c_str());
-}
-
 inline constexpr Job kJobs[] = {
     {"kvtDeflateString", false, false, "KVTDEFLATESTRING", {Arg::data, Arg::digit}, 2,
-     Done::member, zlib_deflate_string, nullptr, true, Goal::string_writer},
+     Done::member, ref_deflate_string, nullptr, true, Goal::string_writer},
     {"kvtInflateString", false, false, "KVTINFLATESTRING", {Arg::member}, 1,
-     Done::data, zlib_inflate_string, nullptr, false, Goal::string_reader},
+     Done::data, ref_inflate_string, nullptr, false, Goal::string_reader},
     {"TmwkString", false, true, "TMWKSTRING", {Arg::count, Arg::data}, 2,
-     Done::member, zlib_compress_string, nullptr, false, Goal::string_writer},
+     Done::member, ref_compress_string, nullptr, false, Goal::string_writer},
     {"DetmwkString", false, true, "DETMWKSTRING", {Arg::member_count, Arg::member}, 2,
-     Done::data, zlib_inflate_string, nullptr, false, Goal::string_reader},
+     Done::data, ref_inflate_string, nullptr, false, Goal::string_reader},
     {"kvtDeflateFile", true, false, "KVTDEFLATEFILE", {Arg::source, Arg::target, Arg::digit}, 3,
-     Done::zero, zlib_deflate_file, nullptr, true, Goal::file},
+     Done::zero, ref_deflate_file, nullptr, true, Goal::file},
     {"kvtInflateFile", true, false, "KVTINFLATEFILE", {Arg::packed, Arg::target}, 2,
-     Done::zero, zlib_inflate_file, zlib_deflate_file, true, Goal::file},
+     Done::zero, ref_inflate_file, ref_deflate_file, true, Goal::file},
     {"TmwkFile", true, true, "TMWKFILE", {Arg::source, Arg::target}, 2,
-     Done::nothing, zlib_gzip_descriptor, nullptr, false, Goal::file},
+     Done::nothing, ref_gzip_descriptor, nullptr, false, Goal::file},
     {"DetmwkFile", true, true, "DETMWKFILE", {Arg::packed, Arg::target}, 2,
-     Done::nothing, zlib_gunzip_descriptor, zlib_gzip_descriptor, false, Goal::file},
+     Done::nothing, ref_gunzip_descriptor, ref_gzip_descriptor, false, Goal::file},
 };
 
 // The string functions from 64 KiB at least 0.90 of zlib; the string
-// readers on text and binary data, from 64 KiB, twice plain zlib (the fast
-// engine), and members of 4 KiB and less no slower than zlib, bar the
-// noise of a fraction of a microsecond (0.95).  Random bytes and zeros
-// keep the writers' bounds, and zeros of 64 MiB and more, which expand
-// about 1000 times, the laxer one.  The file functions at least 0.95.
+// readers on text and binary data twice zlib from 64 KiB (the fast engine),
+// and no slower than zlib at 4 KiB and less, bar the noise of a fraction of
+// a microsecond (0.95).  Zeros of 64 MiB and more, which expand about 1000
+// times, the laxer 0.80.  The file functions at least 0.95.
 inline double goal_ratio(Goal goal, Kind kind, size_t size)
 {
     const double strings = size >= 64 * KiB ? 0.90 : 0;
@@ -127,18 +106,18 @@ inline double goal_ratio(Goal goal, Kind kind, size_t size)
     return 0;
 }
 
-// The sizes of strings or files: every data set at `all`, text and zeros
-// at `big` too; jobs with levels run at 1, 6 and 9 up to `levels_up_to`
-// (for the strings 1 MiB: at 16 MiB they add minutes and nothing new).
-struct ScopeSizes {
+// Every data set at `all`, text and zeros at `big` too; levels 1, 6 and 9
+// up to `levels_up_to` (for strings 1 MiB: at 16 MiB they add minutes and
+// nothing new).
+struct Scope {
     std::vector<size_t> all;
     size_t big;
     size_t levels_up_to;
 };
 
 struct Sizes {
-    ScopeSizes strings, files;
-    Plan small, medium, large;  // the timing of jobs below 16 MiB, up to 64 MiB, and larger
+    Scope strings, files;
+    Plan small, medium, large;  // jobs below 16 MiB, up to 64 MiB, and larger
 
     const Plan& plan(size_t size) const
     {

@@ -1,22 +1,19 @@
 // Peak resident size of the file functions, each call a process of its own
-// (rexxgz_call, which reports its peak): a package's writer, then its
-// reader, on a file of 16 MiB and on one of 1 GiB (--quick: 256 MiB).  It
-// must not grow with the file.
+// (rexxgz_call reports its peak): a package's writer, then its reader, on a
+// file of 16 MiB and on one of 1 GiB (--quick: 256 MiB).  It must not grow
+// with the file.
 #include "bench.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <string>
 
 namespace bench {
-
 namespace {
 
-constexpr size_t kStride = 1u << 20;
+constexpr size_t kStride = 1 * MiB;
 constexpr size_t kTextPerStride = 4096;
 
 struct Package {
@@ -35,18 +32,16 @@ constexpr Package kPackages[] = {
 // of text at the start of every MiB so that deflate has work to do.
 bool make_sparse(const std::string& path, size_t size, const std::string& text)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
+    const Fd f(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    bool ok = f.fd >= 0 && ftruncate(f.fd, static_cast<off_t>(size)) == 0;
     for (size_t at = 0; ok && at < size; at += kStride) {
         const size_t n = std::min(kTextPerStride, size - at);
-        ok = pwrite(fd, text.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+        ok = pwrite(f.fd, text.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
     }
-    return close(fd) == 0 && ok;
+    return ok;
 }
 
-// The peak of one call of `entry` from `source` to `target`, or -1.
+// The peak in KiB of one call of `entry` from `source` to `target`, or -1.
 long call_peak(const Options& opt, const Package& p, const char* entry, const std::string& source,
                const std::string& target)
 {
@@ -65,9 +60,8 @@ int memory_rows(const Options& opt)
 {
     const size_t sizes[] = {16 * MiB, opt.quick ? 256 * MiB : 1024 * MiB};
     const std::string text = make_data(Kind::text, kTextPerStride);
-    const std::string source = opt.work + "/memory.src";
-    const std::string packed = opt.work + "/memory.gz";
-    const std::string output = opt.work + "/memory.out";
+    const std::string source = opt.work + "/memory.src", packed = opt.work + "/memory.gz",
+                      output = opt.work + "/memory.out";
     long peaks[2][std::size(kPackages)] = {};
     for (size_t s = 0; s < 2; ++s) {
         const bool made = make_sparse(source, sizes[s], text);
@@ -85,16 +79,16 @@ int memory_rows(const Options& opt)
     bool all = true;
     for (size_t i = 0; i < std::size(kPackages); ++i) {
         const long small = peaks[0][i], large = peaks[1][i], growth = large - small;
-        const bool ok = small > 0 && large > 0;
-        all = all && ok;
+        all = all && small > 0 && large > 0;
         std::printf("%-34s %11ld KiB %11ld KiB %6ld KiB  %s\n", kPackages[i].functions, small, large,
-                    growth, !ok ? "FAILED" : growth < 1024 ? "met" : "MISSED");
+                    growth, small <= 0 || large <= 0 ? "FAILED" : growth < 1024 ? "met" : "MISSED");
     }
+    // A row whose calls failed is not met, whatever its difference.
     for (size_t i = 0; i < std::size(kPackages); ++i)
         target_row(std::string(kPackages[i].functions) + ", peak growth from " + size_text(sizes[0]) +
                        " to " + size_text(sizes[1]),
                    "under 1024 KiB", std::to_string(peaks[1][i] - peaks[0][i]) + " KiB",
-                   peaks[1][i] - peaks[0][i] < 1024);
+                   peaks[0][i] > 0 && peaks[1][i] > 0 && peaks[1][i] - peaks[0][i] < 1024);
     return all ? 0 : 1;
 }
 

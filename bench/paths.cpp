@@ -3,8 +3,7 @@
 // last byte drained from a target pipe; medians of runs taken in turns.
 //  - Six paths, ours against `igzip -dc` doing the same job in the same run.
 //  - Many short members, and the peak resident size from a pipe, against
-//    the same readers of a build without the fast engines (--zlib-only
-//    LIBDIR: the lib/ folder of a build with -DREXXGZ_FAST_ENGINES=OFF).
+//    the same readers of a build without the fast engines (--zlib-only).
 #include "bench.h"
 
 #include "gzip_ref.h"
@@ -13,26 +12,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <string>
-#include <vector>
 
 namespace bench {
-
 namespace {
 
-// Where a reader's data come from or go.  `file`: a regular file, named to
-// our readers and to igzip (its output through a `>` of its own), made
-// anew by each run; `null`: /dev/null; `pipe`: a pipe that the benchmark
-// feeds or drains, the readers' /dev/stdin or /dev/stdout; `fifo`: a FIFO
-// that the benchmark feeds, named to the readers.
+// Where a reader's data come from or go: a file named to the readers (igzip
+// writes through a `>` of its own), /dev/null, a pipe that the benchmark
+// feeds or drains (the readers' /dev/stdin or /dev/stdout), a FIFO that it
+// feeds, named to the readers.
 enum class End { file, null, pipe, fifo };
 
 struct Path {
@@ -49,40 +42,25 @@ constexpr Path kPaths[] = {
 
 struct Reader {
     const char* name;
-    const char* entry;  // null: igzip
+    const char* entry;
     bool tamwick;
 };
 
 constexpr Reader kOurs[] = {{"kvtInflateFile", "KVTINFLATEFILE", false},
                             {"DetmwkFile", "DETMWKFILE", true}};
-constexpr Reader kIgzip = {"igzip -dc", nullptr, false};
 
 // The most time ours may take for the other's.
-constexpr double kIgzipGoal = 1.05;
-constexpr double kZlibOnlyGoal = 1.05;
+constexpr double kGoal = 1.05;
 constexpr long kPipePeakGoalKib = 2048;
 
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    void reset()
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-};
-
-// One job: a reader on a path, with what it reads and where it writes.
+// One reader on a path, with what it reads (the bytes fed to a pipe or
+// FIFO, or the file `source`) and where it writes.
 struct Job {
     Path path;
     std::vector<std::string> argv;
-    const std::string* packed;  // the gzip file's bytes, fed to a pipe or FIFO
-    std::string source;         // the gzip file
-    std::string target;         // the target file
+    const std::string* packed;
+    std::string source;
+    std::string target;
 };
 
 // What one run gave: its seconds, and for a target pipe the bytes drained
@@ -91,7 +69,7 @@ struct Run {
     bool ok = false;
     double seconds = 0;
     size_t drained = 0;
-    uLong crc = 0;
+    uLong crc = crc32(0, nullptr, 0);
 };
 
 // Feeds `in` and drains `out` until both are done; false after a minute
@@ -116,12 +94,12 @@ bool pump(Fd& in, Fd& out, const std::string& bytes, Run* run)
         }
         if (fds[1].revents) {
             const ssize_t r = read(out.fd, buf.data(), buf.size());
-            if (r <= 0)
-                out.reset();
             if (r < 0)
                 return false;
-            run->drained += r > 0 ? static_cast<size_t>(r) : 0;
-            run->crc = crc32(run->crc, buf.data(), static_cast<uInt>(r > 0 ? r : 0));
+            if (r == 0)
+                out.reset();
+            run->drained += static_cast<size_t>(r);
+            run->crc = crc32(run->crc, buf.data(), static_cast<uInt>(r));
         }
     }
     return true;
@@ -129,20 +107,16 @@ bool pump(Fd& in, Fd& out, const std::string& bytes, Run* run)
 
 bool open_pipe(bool wanted, Fd& read_end, Fd& write_end)
 {
-    int p[2];
-    if (!wanted)
-        return true;
-    if (pipe2(p, O_CLOEXEC) != 0)
-        return false;
+    int p[2] = {-1, -1};
+    const bool ok = !wanted || pipe2(p, O_CLOEXEC) == 0;
     read_end.fd = p[0];
     write_end.fd = p[1];
-    return true;
+    return ok;
 }
 
 Run run_once(const Job& job)
 {
     Run run;
-    run.crc = crc32(0, nullptr, 0);
     Fd in_r, in_w, out_r, out_w;
     if (!open_pipe(job.path.source == End::pipe, in_r, in_w) ||
         !open_pipe(job.path.target == End::pipe, out_r, out_w))
@@ -151,44 +125,43 @@ Run run_once(const Job& job)
     // its end once the benchmark closes it.
     if (job.path.source == End::fifo && (in_w.fd = open(job.source.c_str(), O_RDWR | O_CLOEXEC)) < 0)
         return run;
-    // A target file is made anew by each run, as `> new-file` would.
-    if (job.path.target == End::file)
+    if (job.path.target == End::file)  // made anew by each run, as `> new-file` would
         unlink(job.target.c_str());
     const char* output = job.argv[0] != "igzip"          ? nullptr
                          : job.path.target == End::null ? "/dev/null"
                                                         : job.target.c_str();
-    const double begin = now();
+    const double begin = now(Clock::wall);
     const pid_t pid = start(job.argv, in_r.fd, out_w.fd, output);
     if (pid < 0)
         return run;
     in_r.reset();
     out_w.reset();
-    const std::string none;
-    const bool pumped = pump(in_w, out_r, in_w.fd >= 0 ? *job.packed : none, &run);
-    const bool exited = finished(pid);
-    run.seconds = now() - begin;
-    run.ok = pumped && exited;
+    const bool pumped = pump(in_w, out_r, in_w.fd >= 0 ? *job.packed : std::string(), &run);
+    run.ok = finished(pid) && pumped;
+    run.seconds = now(Clock::wall) - begin;
     return run;
 }
 
-Job make_job(const Reader& r, const std::string& lib_dir, const Path& path, const Options& opt,
+// `reader` null: igzip; `lib_dir` empty: the libraries of this build.
+Job make_job(const Reader* reader, const std::string& lib_dir, const Path& path, const Options& opt,
              const std::string* packed)
 {
     Job job{path, {}, packed, opt.work + (path.source == End::fifo ? "/paths.fifo" : "/paths.gz"),
             opt.work + "/paths.out"};
     const std::string source = path.source == End::pipe ? "/dev/stdin" : job.source;
-    if (!r.entry) {
+    if (!reader) {
         job.argv = {"igzip", "-dc"};
         if (path.source != End::pipe)
             job.argv.push_back(source);
         return job;
     }
-    const std::string to = path.target == End::pipe   ? "/dev/stdout"
-                           : path.target == End::null ? "/dev/null"
-                                                      : job.target;
-    const std::string lib = lib_dir.empty() ? (r.tamwick ? opt.tamwick : opt.kovalt)
-                                            : lib_dir + (r.tamwick ? "/libtamwick.so" : "/libkovalt.so");
-    job.argv = {opt.caller, lib, r.entry, source, to};
+    const char* file = reader->tamwick ? "/libtamwick.so" : "/libkovalt.so";
+    job.argv = {opt.caller,
+                lib_dir.empty() ? (reader->tamwick ? opt.tamwick : opt.kovalt) : lib_dir + file,
+                reader->entry, source,
+                path.target == End::pipe   ? "/dev/stdout"
+                : path.target == End::null ? "/dev/null"
+                                           : job.target};
     return job;
 }
 
@@ -198,7 +171,6 @@ std::vector<double> in_turns(const std::vector<Job>& jobs, const std::string& pl
 {
     const uLong want = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()),
                              static_cast<uInt>(plain.size()));
-    std::vector<double> results(jobs.size());
     std::vector<std::vector<double>> times(jobs.size());
     std::vector<bool> bad(jobs.size());
     for (int round = -1; round < rounds; ++round)
@@ -214,25 +186,68 @@ std::vector<double> in_turns(const std::vector<Job>& jobs, const std::string& pl
             if (round >= 0)
                 times[j].push_back(r.seconds);
         }
+    std::vector<double> results;
     for (size_t j = 0; j < jobs.size(); ++j)
-        results[j] = bad[j] || times[j].empty() ? 0 : median(times[j]);
+        results.push_back(bad[j] || times[j].empty() ? 0 : median(times[j]));
     unlink(jobs[0].target.c_str());
     return results;
 }
 
-bool write_whole(const std::string& path, const std::string& bytes)
+// One target row: ours over the other's time; false when a side failed.
+bool report(const std::string& row, const std::string& other, double ours, double theirs)
 {
-    std::ofstream out(path, std::ios::binary);
-    return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    const double ratio = ours > 0 && theirs > 0 ? ours / theirs : 0;
+    target_row(row, "at most " + decimal(kGoal, 2) + " of " + other, decimal(ratio, 3),
+               ratio > 0 && ratio <= kGoal);
+    return ratio > 0;
 }
 
-// One target row: `ratio` (ours over the other's time) against `goal`.
-bool report(const std::string& row, const std::string& other, double ratio, double goal)
+// Members of 10 bytes, 3 KB and 30 KB of text, one after another, and the
+// peak resident size from a pipe, against the zlib-only build.
+bool zlib_only_rows(const Options& opt, const std::string& gz)
 {
-    target_row(row, "at most " + decimal(goal, 2) + " of " + other, decimal(ratio, 3),
-               ratio > 0 && ratio <= goal);
-    std::fflush(stdout);
-    return ratio > 0;
+    bool all = true;
+    const size_t total = opt.quick ? 512 * KiB : 2 * MiB;
+    for (size_t member : {size_t{10}, size_t{3000}, size_t{30000}}) {
+        const std::string text = make_data(Kind::text, member);
+        std::string plain, packed;
+        for (size_t at = 0; at + member <= total; at += member) {
+            plain += text;
+            packed += reftest::member(text);
+        }
+        if (!write_repeated(gz, packed, packed.size()))
+            return false;
+        for (const Path& path : {kPaths[1], kPaths[3]})
+            for (const Reader& r : kOurs) {
+                const std::vector<double> got = in_turns({make_job(&r, "", path, opt, &packed),
+                                                          make_job(&r, opt.zlib_only, path, opt, &packed)},
+                                                         plain, 5);
+                all = report(std::string(r.name) + ", " + std::to_string(member) + "-byte members, " +
+                                 path.name,
+                             "zlib-only", got[0], got[1]) && all;
+            }
+    }
+    const size_t size = opt.quick ? 16 * MiB : 256 * MiB;
+    const std::string plain = make_data(Kind::text, size);
+    const std::string packed = reftest::member(plain);
+    const std::string peak_file = opt.work + "/paths.peak";
+    for (const Reader& r : kOurs) {
+        long peak[2] = {-1, -1};
+        for (int build = 0; build < 2; ++build) {
+            std::vector<Job> jobs = {make_job(&r, build ? opt.zlib_only : "", kPaths[3], opt, &packed)};
+            jobs[0].argv.push_back(peak_file);
+            if (in_turns(jobs, plain, 1)[0] > 0)
+                std::ifstream(peak_file) >> peak[build];
+            unlink(peak_file.c_str());
+        }
+        const long more = peak[0] - peak[1];
+        const bool ok = peak[0] > 0 && peak[1] > 0;
+        all = all && ok;
+        target_row(std::string(r.name) + ", peak from a pipe, " + size_text(size),
+                   "within 2048 KiB of zlib-only", std::to_string(more) + " KiB",
+                   ok && more <= kPipePeakGoalKib);
+    }
+    return all;
 }
 
 }  // namespace
@@ -240,11 +255,9 @@ bool report(const std::string& row, const std::string& other, double ratio, doub
 int path_rows(const Options& opt)
 {
     signal(SIGPIPE, SIG_IGN);
-    use_clock(Clock::wall);
-    const std::string gz = opt.work + "/paths.gz";
-    const std::string fifo = opt.work + "/paths.fifo";
+    const std::string gz = opt.work + "/paths.gz", fifo = opt.work + "/paths.fifo";
     unlink(fifo.c_str());
-    if (mkfifo(fifo.c_str(), 0600) != 0 || !on_path("igzip")) {
+    if (mkfifo(fifo.c_str(), 0600) != 0 || !run_command({"igzip", "--version"}, "/dev/null")) {
         std::fprintf(stderr, "bench: the paths need a FIFO in %s and igzip\n", opt.work.c_str());
         return 1;
     }
@@ -255,67 +268,22 @@ int path_rows(const Options& opt)
     for (size_t size : sizes) {
         const std::string plain = make_data(Kind::text, size);
         const std::string packed = reftest::member(plain);
-        if (!write_whole(gz, packed))
+        if (!write_repeated(gz, packed, packed.size()))
             return 1;
         for (const Path& path : kPaths) {
-            std::vector<Job> jobs = {make_job(kIgzip, "", path, opt, &packed)};
+            std::vector<Job> jobs = {make_job(nullptr, "", path, opt, &packed)};
             for (const Reader& r : kOurs)
-                jobs.push_back(make_job(r, "", path, opt, &packed));
+                jobs.push_back(make_job(&r, "", path, opt, &packed));
             const std::vector<double> got = in_turns(jobs, plain, size > 64 * MiB ? 3 : 5);
             for (size_t j = 1; j < jobs.size(); ++j)
                 all = report(std::string(kOurs[j - 1].name) + ", " + path.name + ", " + size_text(size),
-                             "igzip -dc", got[0] > 0 ? got[j] / got[0] : 0, kIgzipGoal) &&
-                      all;
+                             "igzip -dc", got[j], got[0]) && all;
         }
     }
-    if (opt.zlib_only.empty()) {
+    if (opt.zlib_only.empty())
         std::printf("(no --zlib-only LIBDIR: the rows against the zlib-only build are left out)\n");
-        unlink(gz.c_str());
-        unlink(fifo.c_str());
-        return all ? 0 : 1;
-    }
-    // Members of 10 bytes, 3 KB and 30 KB of text, one after another.
-    const size_t total = opt.quick ? 512 * KiB : 2 * MiB;
-    for (size_t member : {size_t{10}, size_t{3000}, size_t{30000}}) {
-        const std::string text = make_data(Kind::text, member);
-        std::string plain, packed;
-        for (size_t at = 0; at + member <= total; at += member) {
-            plain += text;
-            packed += reftest::member(text);
-        }
-        if (!write_whole(gz, packed))
-            return 1;
-        for (const Path& path : {kPaths[1], kPaths[3]})
-            for (const Reader& r : kOurs) {
-                const std::vector<Job> jobs = {make_job(r, "", path, opt, &packed),
-                                               make_job(r, opt.zlib_only, path, opt, &packed)};
-                const std::vector<double> got = in_turns(jobs, plain, 5);
-                all = report(std::string(r.name) + ", " + std::to_string(member) + "-byte members, " +
-                                 path.name,
-                             "zlib-only", got[1] > 0 ? got[0] / got[1] : 0, kZlibOnlyGoal) &&
-                      all;
-            }
-    }
-    // The peak resident size from a pipe, ours less the zlib-only build's.
-    const size_t size = opt.quick ? 16 * MiB : 256 * MiB;
-    const std::string plain = make_data(Kind::text, size);
-    const std::string packed = reftest::member(plain);
-    for (const Reader& r : kOurs) {
-        long peak[2] = {-1, -1};
-        for (int build = 0; build < 2; ++build) {
-            std::vector<Job> jobs = {make_job(r, build ? opt.zlib_only : "", kPaths[3], opt, &packed)};
-            jobs[0].argv.push_back(opt.work + "/paths.peak");
-            if (in_turns(jobs, plain, 1)[0] > 0)
-                std::ifstream(jobs[0].argv.back()) >> peak[build];
-            unlink(jobs[0].argv.back().c_str());
-        }
-        const long more = peak[0] - peak[1];
-        const bool ok = peak[0] > 0 && peak[1] > 0;
-        all = all && ok;
-        const std::string row = std::string(r.name) + ", peak from a pipe, " + size_text(size);
-        target_row(row, "within 2048 KiB of zlib-only", std::to_string(more) + " KiB",
-                   ok && more <= kPipePeakGoalKib);
-    }
+    else
+        all = zlib_only_rows(opt, gz) && all;
     unlink(gz.c_str());
     unlink(fifo.c_str());
     return all ? 0 : 1;

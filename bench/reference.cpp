@@ -1,4 +1,7 @@
-#include "reference.h"
+// Plain zlib code doing each worker function's job, with the same level,
+// the same copy sizes and the same data: the yardstick of the throughput
+// table.  The file writer's is how zlib's gzip-file writer of old did it.
+#include "jobs.h"
 
 #include <zlib.h>
 
@@ -32,31 +35,32 @@ void put32(unsigned char* p, unsigned long v)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Reads `in` by gzread `chunk` bytes at a time (at most kFileChunk), gives
-// each piece to `put`, and closes `in`.
+const unsigned char* bytes(std::string_view s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// Reads `in` by gzread `chunk` bytes at a time, gives each piece to `put`,
+// and closes `in`.
 template <typename Put>
 bool gunzip_into(gzFile in, unsigned chunk, Put put)
 {
     unsigned char buf[kFileChunk];
     int got = 0;
-    bool ok = true;
-    while (ok && (got = gzread(in, buf, std::min(chunk, kFileChunk))) > 0)
+    bool ok = in != nullptr;
+    while (ok && (got = gzread(in, buf, chunk)) > 0)
         ok = put(buf, static_cast<size_t>(got));
-    return gzclose(in) == Z_OK && ok && got >= 0;
+    return in && gzclose(in) == Z_OK && ok && got >= 0;
 }
 
 }  // namespace
 
-bool ref_deflate_file(const char* source, const char* target, int level)
+bool ref_deflate_file(const Case& c)
 {
-    File in(std::fopen(source, "rb"));
-    if (!in)
-        return false;
-    File out(std::fopen(target, "wb"));
-    if (!out)
-        return false;
+    File in(std::fopen(c.source.c_str(), "rb"));
+    File out(in ? std::fopen(c.target.c_str(), "wb") : nullptr);
     z_stream zs{};
-    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (!out || deflateInit2(&zs, c.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     unsigned char inbuf[kFileChunk];
     unsigned char outbuf[kFileChunk];
@@ -67,10 +71,7 @@ bool ref_deflate_file(const char* source, const char* target, int level)
     zs.avail_out = kFileChunk;
     for (int flush = Z_NO_FLUSH; ok && flush != Z_FINISH;) {
         const size_t got = std::fread(inbuf, 1, kFileChunk, in.get());
-        if (std::ferror(in.get())) {
-            ok = false;
-            break;
-        }
+        ok = !std::ferror(in.get());
         crc = crc32(crc, inbuf, static_cast<uInt>(got));
         total += got;
         flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
@@ -79,8 +80,7 @@ bool ref_deflate_file(const char* source, const char* target, int level)
         int rc = Z_OK;
         while (ok && (zs.avail_in > 0 || (flush == Z_FINISH && rc != Z_STREAM_END))) {
             rc = deflate(&zs, flush);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                ok = false;
+            ok = rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR;
             if (zs.avail_out == 0 || rc == Z_STREAM_END) {
                 const size_t have = kFileChunk - zs.avail_out;
                 ok = ok && std::fwrite(outbuf, 1, have, out.get()) == have;
@@ -97,81 +97,60 @@ bool ref_deflate_file(const char* source, const char* target, int level)
     return std::fclose(out.release()) == 0 && ok;
 }
 
-bool ref_inflate_file(const char* source, const char* target)
+bool ref_inflate_file(const Case& c)
 {
-    gzFile in = gzopen(source, "rb");
-    if (!in)
-        return false;
-    File out(std::fopen(target, "wb"));
+    gzFile in = gzopen(c.packed.c_str(), "rb");
+    File out(std::fopen(c.target.c_str(), "wb"));
     const bool copied = gunzip_into(in, kFileChunk, [&](const unsigned char* p, size_t n) {
         return out && std::fwrite(p, 1, n, out.get()) == n;
     });
     return out && std::fclose(out.release()) == 0 && copied;
 }
 
-bool ref_gzip_descriptor(const char* source, const char* target)
+bool ref_gzip_descriptor(const Case& c)
 {
-    const int in = open(source, O_RDONLY);
-    if (in < 0)
-        return false;
-    const int fd = open(target, O_RDWR | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        close(in);
-        return false;
-    }
-    gzFile out = gzdopen(fd, "wb");
+    const Fd in(open(c.source.c_str(), O_RDONLY));
+    const int fd = in.fd < 0 ? -1 : open(c.target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    gzFile out = fd < 0 ? nullptr : gzdopen(fd, "wb");
     if (!out) {
-        close(fd);
-        close(in);
-        return false;
-    }
-    unsigned char buf[kDescriptorChunk];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = read(in, buf, kDescriptorChunk);
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        if (gzwrite(out, buf, static_cast<unsigned>(got)) != got) {
-            ok = false;
-            break;
-        }
-    }
-    close(in);
-    return gzclose(out) == Z_OK && ok;
-}
-
-bool ref_gunzip_descriptor(const char* source, const char* target)
-{
-    const int fd = open(source, O_RDONLY);
-    gzFile in = fd < 0 ? nullptr : gzdopen(fd, "rb");
-    if (!in) {
         if (fd >= 0)
             close(fd);
         return false;
     }
-    const int out = open(target, O_RDWR | O_CREAT | O_TRUNC, 0666);
-    const bool copied = gunzip_into(in, kDescriptorChunk, [&](const unsigned char* p, size_t n) {
-        return out >= 0 && write(out, p, n) == static_cast<ssize_t>(n);
-    });
-    return out >= 0 && close(out) == 0 && copied;
+    unsigned char buf[kDescriptorChunk];
+    ssize_t got;
+    while ((got = read(in.fd, buf, kDescriptorChunk)) > 0 &&
+           gzwrite(out, buf, static_cast<unsigned>(got)) == got) {
+    }
+    return gzclose(out) == Z_OK && got == 0;
 }
 
-size_t ref_deflate_string(std::string_view data, int level)
+bool ref_gunzip_descriptor(const Case& c)
 {
-    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
-    const size_t n = data.size();
+    const int fd = open(c.packed.c_str(), O_RDONLY);
+    gzFile in = fd < 0 ? nullptr : gzdopen(fd, "rb");
+    if (!in && fd >= 0)
+        close(fd);
+    const Fd out(in ? open(c.target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666) : -1);
+    const bool copied = gunzip_into(in, kDescriptorChunk, [&](const unsigned char* p, size_t n) {
+        return out.fd >= 0 && write(out.fd, p, n) == static_cast<ssize_t>(n);
+    });
+    return copied && out.fd >= 0;
+}
+
+bool ref_deflate_string(const Case& c)
+{
+    const size_t n = c.size;
     z_stream zs{};
-    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return 0;
+    if (deflateInit2(&zs, c.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
     const size_t room = deflateBound(&zs, n);
     Block block(static_cast<unsigned char*>(std::malloc(room + kHeaderSize + kTrailerSize)));
     unsigned char* p = block.get();
     int rc = Z_MEM_ERROR;
     if (p) {
         std::memcpy(p, kHeader, kHeaderSize);
-        zs.next_in = const_cast<unsigned char*>(in);
+        zs.next_in = const_cast<unsigned char*>(bytes(c.unit));
         zs.avail_in = static_cast<uInt>(n);
         zs.next_out = p + kHeaderSize;
         zs.avail_out = static_cast<uInt>(room);
@@ -180,52 +159,46 @@ size_t ref_deflate_string(std::string_view data, int level)
     const size_t s = zs.total_out;
     deflateEnd(&zs);
     if (rc != Z_STREAM_END)
-        return 0;
-    put32(p + kHeaderSize + s, crc32(0, in, static_cast<uInt>(n)));
+        return false;
+    put32(p + kHeaderSize + s, crc32(0, bytes(c.unit), static_cast<uInt>(n)));
     put32(p + kHeaderSize + s + 4, n);
-    return kHeaderSize + s + kTrailerSize;
+    return true;
 }
 
-size_t ref_compress_string(std::string_view data)
+bool ref_compress_string(const Case& c)
 {
-    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
-    const size_t n = data.size();
+    const size_t n = c.size;
     // compress() writes a 2-byte zlib header, the deflate data and a 4-byte
     // Adler-32.  Written from offset 8, the header lands where the gzip
     // header's XFL and OS go and the Adler-32 where the CRC-32 goes.
     const size_t bound = compressBound(n);
     Block block(static_cast<unsigned char*>(std::malloc(bound + 12)));
-    if (!block)
-        return 0;
     unsigned char* p = block.get();
     uLongf k = bound;
-    if (compress(p + 8, &k, in, n) != Z_OK)
-        return 0;
+    if (!p || compress(p + 8, &k, bytes(c.unit), n) != Z_OK)
+        return false;
     std::memcpy(p, kHeader, kHeaderSize);
     p[9] = 0xFF;
-    put32(p + k + 4, crc32(0, in, static_cast<uInt>(n)));
+    put32(p + k + 4, crc32(0, bytes(c.unit), static_cast<uInt>(n)));
     put32(p + k + 8, n);
-    return k + 12;
+    return true;
 }
 
-size_t ref_inflate_string(std::string_view member, size_t size)
+bool ref_inflate_string(const Case& c)
 {
-    if (member.size() < kHeaderSize + kTrailerSize)
-        return static_cast<size_t>(-1);
-    Block block(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
-    if (!block)
-        return static_cast<size_t>(-1);
+    const std::string& m = c.member;
+    Block block(static_cast<unsigned char*>(std::malloc(c.size ? c.size : 1)));
     z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return static_cast<size_t>(-1);
-    zs.next_in = reinterpret_cast<unsigned char*>(const_cast<char*>(member.data())) + kHeaderSize;
-    zs.avail_in = static_cast<uInt>(member.size() - kHeaderSize - kTrailerSize);
+    if (m.size() < kHeaderSize + kTrailerSize || !block || inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return false;
+    zs.next_in = const_cast<unsigned char*>(bytes(m)) + kHeaderSize;
+    zs.avail_in = static_cast<uInt>(m.size() - kHeaderSize - kTrailerSize);
     zs.next_out = block.get();
-    zs.avail_out = static_cast<uInt>(size);
+    zs.avail_out = static_cast<uInt>(c.size);
     const int rc = inflate(&zs, Z_FINISH);
     const size_t produced = zs.total_out;
     inflateEnd(&zs);
-    return rc == Z_STREAM_END ? produced : static_cast<size_t>(-1);
+    return rc == Z_STREAM_END && produced == c.size;
 }
 
 }  // namespace bench

@@ -1,33 +1,24 @@
 #!/usr/bin/env bash
-# The Windows DLLs under wine against the Linux build, in one run: the time
-# of one call of kvtInflateFile and of kvtInflateString on the same gzip
-# files, from per_call.rexx under Regina for Windows (with the DLLs of each
-# architecture beside regina.exe) and under Regina for Linux (with the
-# libraries of BUILD_DIR/lib).
+# The Windows DLLs under wine against the Linux build, in one run: one call
+# of kvtInflateFile and of kvtInflateString on the same gzip files, from
+# per_call.rexx under Regina for Windows and under Regina for Linux.
 #
 #   bench/windows.sh BUILD_DIR REGINA_WINDOWS_DIR WINE_PREFIX
 #
-# BUILD_DIR holds the Linux build (its rexxgz_bench writes the data) and the
-# Windows builds in windows-x86_64 and windows-i686; REGINA_WINDOWS_DIR
-# holds ARCH/regina.exe and ARCH/regina.dll.  The three systems run in
-# turns, BENCH_ROUNDS times (default 5), and each time is the least of
-# them.  Regina for Windows reads its clock in whole seconds, so each
-# program is timed from outside, once with its calls and once without: the
-# difference over the number of calls is the time per call.  The ratio is
-# the Windows DLL's time over Linux's: wine's own cost is in it.  Writes
+# BUILD_DIR holds the Linux build and windows-x86_64 and windows-i686;
+# REGINA_WINDOWS_DIR holds ARCH/regina.exe and ARCH/regina.dll.  The systems
+# run in turns, BENCH_ROUNDS times (default 5), and the least time counts.
+# Regina for Windows reads its clock in whole seconds, so each program is
+# timed from outside, with its calls and without.  Writes
 # BUILD_DIR/bench/windows.csv.
 set -eu
-build=${1:?usage: bench/windows.sh BUILD_DIR REGINA_WINDOWS_DIR WINE_PREFIX}
-regina_windows=${2:?usage: bench/windows.sh BUILD_DIR REGINA_WINDOWS_DIR WINE_PREFIX}
-prefix=${3:?usage: bench/windows.sh BUILD_DIR REGINA_WINDOWS_DIR WINE_PREFIX}
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "$build" && pwd)
-regina_windows=$(cd "$regina_windows" && pwd)
-export WINEPREFIX=$(cd "$prefix" && pwd) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+usage="usage: bench/windows.sh BUILD_DIR REGINA_WINDOWS_DIR WINE_PREFIX"
+build=$(cd "${1:?$usage}" && pwd)
+regina_windows=$(cd "${2:?$usage}" && pwd)
+export WINEPREFIX=$(cd "${3:?$usage}" && pwd) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+here=$(cd "$(dirname "$0")" && pwd)
 rounds=${BENCH_ROUNDS:-5}
-
-cmake --build "$build" --target rexxgz_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 work=$(mktemp -d "${BENCH_TMPDIR:-${TMPDIR:-/tmp}}/rexxgz-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$here/per_call.rexx" "$work/"
@@ -42,14 +33,18 @@ for arch in x86_64 i686; do
     systems+=("$arch")
 done
 
-# Text of 64 KiB, 1 MiB and 64 MiB, gzip -6; enough calls (1 GiB of data,
-# at most 4096 calls) that they take some seconds, beside which the start
-# of a process under wine (0.2 to 0.5 s) is small.
+# The throughput table's text (the licences, then the copyright files, in
+# name order, at most 16 MiB, repeated) of 64 KiB, 1 MiB and 64 MiB, gzip
+# -6; enough calls (1 GiB of data, at most 4096) that they take seconds,
+# beside which the start of a process under wine (0.2 to 0.5 s) is small.
+export LC_ALL=C
+for f in /usr/share/common-licenses/* /usr/share/doc/*; do
+    [ "${f#/usr/share/doc/}" = "$f" ] || f=$f/copyright
+    [ ! -f "$f" ] || cat "$f"
+done | head -c 16777216 >"$work/unit"
 files=()
 for size in 65536 1048576 67108864; do
-    "$build/bin/rexxgz_bench" --write-data "$work/text-$size" --data text --size "$size"
-    gzip -6 -c "$work/text-$size" >"$work/text-$size.gz"
-    rm "$work/text-$size"
+    while cat "$work/unit"; do :; done 2>/dev/null | head -c "$size" | gzip -6 >"$work/text-$size.gz"
     calls=$(( 1073741824 / size ))
     files+=("text-$size.gz:$size:$(( calls < 4096 ? calls : 4096 ))")
 done
@@ -58,10 +53,8 @@ done
 run_once() {
     local system=$1 t0
     shift
-    if [ "$system" != linux ]; then
-        # The prefix's session, kept between the runs (wine-prefix.sh).
-        "$here/../scripts/wine-prefix.sh" "$WINEPREFIX"
-    fi
+    # The prefix's session, kept between the runs (wine-prefix.sh).
+    [ "$system" = linux ] || "$here/../scripts/wine-prefix.sh" "$WINEPREFIX"
     t0=$EPOCHREALTIME
     if [ "$system" = linux ]; then
         (cd "$work" && LD_LIBRARY_PATH="$build/lib" regina ./per_call.rexx "$@")
@@ -79,8 +72,9 @@ for round in $(seq "$rounds"); do
         IFS=: read -r file size calls <<<"$f"
         for function in kvtInflateFile kvtInflateString; do
             for system in "${systems[@]}"; do
-                echo "$system $file $function $calls $(run_once "$system" "$function" "$file" "$size" "$calls")"
-                echo "$system $file $function 0 $(run_once "$system" "$function" "$file" "$size" 0)"
+                for n in "$calls" 0; do
+                    echo "$system $file $function $n $(run_once "$system" "$function" "$file" "$size" "$n")"
+                done
             done
         done
     done

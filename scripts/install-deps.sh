@@ -7,9 +7,8 @@
 #                           regina need (make demo)
 #   install-deps.sh test    that and the tools of the test suite (make check);
 #                           the default
-#   install-deps.sh bench   that and the commands the benchmark sets beside the
-#                           file readers (make bench): pigz, libdeflate-gunzip,
-#                           and igzip on amd64
+#   install-deps.sh bench   that and the command the benchmark sets beside the
+#                           file readers (make bench): igzip, on amd64
 #   install-deps.sh package what build needs and the tools that make the .deb
 #                           (make package)
 #   install-deps.sh lint    that and lintian (make check-package)
@@ -30,7 +29,7 @@ build=(cmake g++ make zlib1g-dev regina-rexx libregina3-dev libdeflate-dev)
 amd64=false
 [ "$(dpkg --print-architecture)" = amd64 ] && amd64=true
 $amd64 && build+=(nasm dpkg-dev patch xz-utils debian-archive-keyring)
-bench=(pigz libdeflate-tools)
+bench=()
 $amd64 && bench+=(isal)
 package=(dpkg-dev)
 test=(libgtest-dev python3 gzip clang libclang-rt-14-dev valgrind dpkg-dev file)
