@@ -2,7 +2,8 @@
 # check-oorexx.sh: runs the REXX-level tests (label "rexx") under ooRexx,
 # and checks the packages' ooRexx package entry against its API headers.
 #
-# With OOREXX_SRC naming ooRexx's source archive, ooRexx is built from it
+# With OOREXX_SRC naming ooRexx's source archive (oorexx-5.3.0-src.tar.gz,
+# from the ooRexx project's download page), ooRexx is built from it
 # into build/oorexx once and used from there; otherwise the first `rexx` on
 # PATH that is ooRexx's is used.  The packages and tests are configured in
 # build-oorexx with REXX_HOST=oorexx.
@@ -61,6 +62,8 @@ else
         echo "check-oorexx: no ooRexx found: no rexx on PATH is ooRexx's." >&2
         echo "check-oorexx: put ooRexx's bin/ on PATH, or build one from its source with" >&2
         echo "    make check-oorexx OOREXX_SRC=path/to/oorexx-5.3.0-src.tar.gz" >&2
+        echo "check-oorexx: the archive is on the ooRexx project's download page," >&2
+        echo "    https://sourceforge.net/projects/oorexx/files/oorexx/ (5.3.0)" >&2
         exit 1
     fi
 fi
